@@ -1,0 +1,14 @@
+#include "shell/command_table.hpp"
+
+// Each screen and service module adds its commands here, one registration function per module.
+namespace tavelune::school {
+void registerStartupCommands(shell::CommandTable& table);
+}
+
+namespace tavelune::shell {
+
+void registerAllCommands(CommandTable& table) {
+    school::registerStartupCommands(table);
+}
+
+}  // namespace tavelune::shell

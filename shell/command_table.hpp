@@ -1,0 +1,81 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tavelune::shell {
+
+using Json = nlohmann::json;
+struct CommandEnv;
+
+// Who may call a command: anyone (start-up, sign-in, account creation, recovery), a signed-in
+// user, or the director only.
+enum class Access { Public, SignedIn, Director };
+
+// Where the handler runs: dialogs-only work may use the main thread; anything touching the
+// database or the network runs on a worker.
+enum class Runs { Main, Worker };
+
+enum class ArgType { String, Integer, Number, Boolean, Object, Array, Any };
+
+// One argument a command reads. A missing key is refused unless `optional`; null is refused
+// unless `nullable`. The handler never runs with an argument of the wrong type.
+struct ArgSpec {
+    std::string key;
+    ArgType type = ArgType::Any;
+    bool optional = false;
+    bool nullable = false;
+};
+
+namespace arg {
+inline ArgSpec text(std::string key) { return {std::move(key), ArgType::String}; }
+inline ArgSpec integer(std::string key) { return {std::move(key), ArgType::Integer}; }
+inline ArgSpec number(std::string key) { return {std::move(key), ArgType::Number}; }
+inline ArgSpec boolean(std::string key) { return {std::move(key), ArgType::Boolean}; }
+inline ArgSpec object(std::string key) { return {std::move(key), ArgType::Object}; }
+inline ArgSpec array(std::string key) { return {std::move(key), ArgType::Array}; }
+inline ArgSpec any(std::string key) { return {std::move(key), ArgType::Any, false, true}; }
+inline ArgSpec optional(ArgSpec spec) {
+    spec.optional = true;
+    spec.nullable = true;
+    return spec;
+}
+inline ArgSpec nullable(ArgSpec spec) {
+    spec.nullable = true;
+    return spec;
+}
+}  // namespace arg
+
+// A handler answers a JSON value or throws an AppError whose text the page shows as it stands.
+using Handler = std::function<Json(const Json& args, CommandEnv& env)>;
+
+struct Command {
+    std::string name;  // module.operation
+    Access access = Access::SignedIn;
+    Runs runs = Runs::Worker;
+    std::vector<ArgSpec> args;
+    Handler handler;
+};
+
+// The only way in from the page: a command that is not in the table does not exist.
+class CommandTable {
+public:
+    void add(Command command);
+    const Command* find(std::string_view name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, Command, std::less<>> commands_;
+};
+
+// Checks the arguments against the command's list; returns the refusal text, or empty when they fit.
+std::string checkArguments(const Command& command, const Json& args);
+
+// Every command of the program.
+void registerAllCommands(CommandTable& table);
+
+}  // namespace tavelune::shell

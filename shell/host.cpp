@@ -1,0 +1,129 @@
+#include "shell/host.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "school/http_client.hpp"
+#include "shell/application_context.hpp"
+#include "shell/command_env.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/platform/desktop_platform.hpp"
+#include "shell/session.hpp"
+#include "shell/worker_pool.hpp"
+#include "storage/database.hpp"
+#include "storage/maintenance.hpp"
+#include "storage/open_sequence.hpp"
+
+namespace tavelune::shell {
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+class ExitWith : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The configuration is built on a thread of its own with a large stack, and waited for at once.
+ApplicationContext buildContextOnLargeStack() {
+    struct Job {
+        ApplicationContext context;
+        std::exception_ptr failure;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kContextStack);
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto* j = static_cast<Job*>(data);
+            try {
+                j->context = make_application_context();
+            } catch (...) {
+                j->failure = std::current_exception();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (rc != 0) throw ExitWith(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    pthread_join(thread, nullptr);
+    if (job.failure) {
+        try {
+            std::rethrow_exception(job.failure);
+        } catch (const std::exception& e) {
+            throw ExitWith(std::string("the generated application context failed during its creation: ") + e.what());
+        }
+    }
+    return std::move(job.context);
+}
+
+}  // namespace
+
+int run_host(int argc, char** argv, const HostOptions& options) {
+    PlatformOptions platformOptions;
+    for (int i = 0; i < argc; ++i) {
+        platformOptions.arguments.emplace_back(argv[i]);
+        if (i > 0 && std::strcmp(argv[i], "--automation") == 0) platformOptions.automation = true;
+    }
+
+    const ApplicationContext context = buildContextOnLargeStack();
+    std::unique_ptr<DesktopPlatform> platform;
+    std::filesystem::path dataDir;
+    try {
+        dataDir = resolveDataDirectory(context);
+        platform = makeDesktopPlatform(platformOptions);
+    } catch (const std::exception& e) {
+        throw ExitWith(std::string("erreur lors du démarrage de l'application: ") + e.what());
+    }
+
+    // The services, in the order the page relies on them: database, dialogs, HTTP, then commands.
+    storage::Database database({dataDir / storage::kDatabaseFileName, storage::runOpenSequence, {}});
+    Session session;
+    school::HttpClient http;
+    CommandEnv env{database, session, platform->dialogs(), http, dataDir, [&] {
+                       database.close();
+                       platform->restart();
+                   }};
+    CommandTable table;
+    registerAllCommands(table);
+    WorkerPool workers;
+    Dispatcher dispatcher(table, env, workers, [&](std::function<void()> w) { platform->postToMain(std::move(w)); });
+
+    const auto hook = options.startupHook ? options.startupHook
+                                          : std::function<void()>([&] { storage::finalizePendingMaintenance(dataDir); });
+    try {
+        platform->run(context, hook, [&](const std::string& name, const Json& args, Dispatcher::Reply reply) {
+            dispatcher.dispatch(name, args, std::move(reply));
+        });
+    } catch (const StartupHookFailed& e) {
+        throw ExitWith(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
+    } catch (const std::exception& e) {
+        throw ExitWith(std::string("erreur lors du démarrage de l'application: ") + e.what());
+    }
+    return 0;
+}
+
+int host_main(int argc, char** argv, const HostOptions& options) {
+    try {
+        return run_host(argc, argv, options);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 101;
+    }
+}
+
+int process_main(int argc, char** argv) {
+    try {
+        return host_main(argc, argv);
+    } catch (...) {
+        return 101;
+    }
+}
+
+}  // namespace tavelune::shell

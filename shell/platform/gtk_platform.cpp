@@ -1,0 +1,284 @@
+// The desktop backend on GTK 3 and WebKitGTK: one window, the page served from the host's own
+// scheme, the script-message bridge, native dialogs and restart in place.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "school/content_policy.hpp"
+#include "shell/platform/desktop_platform.hpp"
+#include "shell/platform/embedded_assets.hpp"
+#include "shell/platform/gtk_dialogs.hpp"
+
+namespace tavelune::shell {
+namespace {
+
+constexpr const char* kBridgeName = "tavelune";
+constexpr const char* kReapVariable = "TAVELUNE_REAP_CHILDREN";
+
+template <class T>
+struct GObjectDeleter {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+// A page promise waiting for its answer; holds its own references until answered.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    ~PendingReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+};
+
+void answer(const PendingReply& pending, const Outcome& outcome) {
+    if (outcome.ok) {
+        const std::string text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        GPtr<JSCValue> value(jsc_value_new_string(pending.context, text.c_str()));
+        webkit_script_message_reply_return_value(pending.reply, value.get());
+    } else {
+        webkit_script_message_reply_return_error_message(pending.reply, outcome.error.c_str());
+    }
+}
+
+// WebKit's helper processes of a previous image of this process are still our children after a
+// restart in place; reap them so they do not linger.
+void reapInheritedChildren() {
+    const char* list = std::getenv(kReapVariable);
+    if (!list) return;
+    std::istringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const long pid = std::strtol(item.c_str(), nullptr, 10);
+        if (pid > 0) g_child_watch_add(static_cast<GPid>(pid), [](GPid p, gint, gpointer) { g_spawn_close_pid(p); }, nullptr);
+    }
+    g_unsetenv(kReapVariable);
+}
+
+std::string childrenOfThisProcess() {
+    std::string pids;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        std::string pid;
+        while (in >> pid) pids += (pids.empty() ? "" : ",") + pid;
+    }
+    return pids;
+}
+
+class GtkPlatform final : public DesktopPlatform {
+public:
+    explicit GtkPlatform(const PlatformOptions& options)
+        : options_(options), dialogs_([this](std::function<void()> w) { postToMain(std::move(w)); }, options.automation) {}
+
+    void run(const ApplicationContext& context, const StartupHook& hook, RequestHandler onRequest) override {
+        context_ = &context;
+        onRequest_ = std::move(onRequest);
+        if (!options_.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+        if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("impossible d’ouvrir l’affichage (DISPLAY)");
+        reapInheritedChildren();
+
+        WebKitWebContext* web = webkit_web_context_get_default();
+        webkit_web_context_register_uri_scheme(web, context.pageScheme.c_str(), &GtkPlatform::serve, this, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+        webkit_security_manager_register_uri_scheme_as_secure(security, context.pageScheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context.pageScheme.c_str());
+        if (options_.automation) {
+            webkit_web_context_set_automation_allowed(web, TRUE);
+            g_signal_connect(web, "automation-started", G_CALLBACK(&GtkPlatform::onAutomationStarted), this);
+        }
+
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kBridgeName).c_str(),
+                         G_CALLBACK(&GtkPlatform::onMessage), this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeName, nullptr);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+        g_object_unref(content);
+        WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPlatform::onDecidePolicy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(&GtkPlatform::onCreate), this);
+        g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::onViewClose), this);
+
+        window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        const WindowSettings& w = context.window;
+        gtk_window_set_title(window_, w.title.c_str());
+        gtk_window_set_default_size(window_, w.width, w.height);
+        GdkGeometry limits{};
+        limits.min_width = w.minWidth;
+        limits.min_height = w.minHeight;
+        gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+        if (w.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+        GPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(context.iconRgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                      context.iconSize, context.iconSize, context.iconSize * 4,
+                                                      nullptr, nullptr));
+        gtk_window_set_icon(window_, icon.get());
+        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::onDestroy), this);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        dialogs_.setParent(window_);
+        gtk_widget_show_all(GTK_WIDGET(window_));
+
+        try {
+            hook();
+        } catch (const std::exception& e) {
+            gtk_widget_destroy(GTK_WIDGET(window_));
+            throw StartupHookFailed(e.what());
+        }
+
+        webkit_web_view_load_uri(view_, (context.pageOrigin + "/" + w.page).c_str());
+        if (running_) gtk_main();
+    }
+
+    void postToMain(std::function<void()> work) override {
+        auto holder = std::make_unique<std::function<void()>>(std::move(work));
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            holder.release(), [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
+    }
+
+    Dialogs& dialogs() override { return dialogs_; }
+
+    [[noreturn]] void restart() override {
+        const std::string children = childrenOfThisProcess();
+        if (!children.empty()) g_setenv(kReapVariable, children.c_str(), TRUE);
+        syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        std::vector<std::string> args = options_.arguments;
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(0);  // the new process could not start: this one still ends normally
+    }
+
+private:
+    static void serve(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        std::optional<ServedAsset> asset;
+        if (uri && school::isOwnPageUri(uri)) asset = loadEmbeddedAsset(webkit_uri_scheme_request_get_path(request));
+        if (!asset) {
+            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Ressource introuvable : %s", uri ? uri : "");
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        const gsize size = asset->body.size();
+        GBytes* bytes = g_bytes_new(asset->body.data(), size);
+        GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+        g_bytes_unref(bytes);
+        GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+        webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+        webkit_uri_scheme_response_set_content_type(response.get(), asset->mime.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Security-Policy", self->context_->contentSecurityPolicy.c_str());
+        soup_message_headers_append(headers, "Cache-Control", "no-store");
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
+    }
+
+    static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+        const char* pageUri = webkit_web_view_get_uri(self->view_);
+        if (!pageUri || !school::isOwnPageUri(pageUri) || !jsc_value_is_string(value)) {
+            answer(*pending, {false, nullptr, "Accès refusé."});
+            return TRUE;
+        }
+        gchar* text = jsc_value_to_string(value);
+        Json message = Json::parse(text ? text : "", nullptr, false);
+        g_free(text);
+        if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+            answer(*pending, {false, nullptr, "Requête invalide."});
+            return TRUE;
+        }
+        const Json args = message.contains("args") ? message["args"] : Json::object();
+        self->onRequest_(message["name"].get<std::string>(), args,
+                         [pending](const Outcome& outcome) { answer(*pending, outcome); });
+        return TRUE;
+    }
+
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (!uri || !school::isOwnPageUri(uri)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    static void onViewClose(WebKitWebView*, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+    }
+
+    static void onDestroy(GtkWidget*, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        self->window_ = nullptr;
+        self->running_ = false;
+        if (gtk_main_level() > 0) gtk_main_quit();
+    }
+
+    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "Tavelune");
+        webkit_application_info_set_version(info, 1, 9, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkPlatform::onCreateWebView), data);
+    }
+
+    static WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer data) {
+        return static_cast<GtkPlatform*>(data)->view_;
+    }
+
+    PlatformOptions options_;
+    GtkDialogs dialogs_;
+    const ApplicationContext* context_ = nullptr;
+    RequestHandler onRequest_;
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    bool running_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopPlatform> makeDesktopPlatform(const PlatformOptions& options) {
+    return std::make_unique<GtkPlatform>(options);
+}
+
+}  // namespace tavelune::shell

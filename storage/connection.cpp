@@ -1,0 +1,174 @@
+#include "storage/connection.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "storage/errors.hpp"
+
+namespace tavelune::storage {
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+void bindValue(sqlite3_stmt* stmt, int index, const Json& value) {
+    int rc = SQLITE_OK;
+    if (value.is_null()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else if (value.is_boolean()) {
+        rc = sqlite3_bind_int64(stmt, index, value.get<bool>() ? 1 : 0);
+    } else if (value.is_number_unsigned()) {
+        const std::uint64_t u = value.get<std::uint64_t>();
+        rc = u <= static_cast<std::uint64_t>(std::numeric_limits<sqlite3_int64>::max())
+                 ? sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(u))
+                 : sqlite3_bind_double(stmt, index, static_cast<double>(u));
+    } else if (value.is_number_integer()) {
+        rc = sqlite3_bind_int64(stmt, index, value.get<std::int64_t>());
+    } else if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) {
+            rc = sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(d));
+        } else {
+            rc = sqlite3_bind_double(stmt, index, d);
+        }
+    } else if (value.is_string()) {
+        const auto& s = value.get_ref<const std::string&>();
+        rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    } else {
+        const std::string s = value.dump();
+        rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) throw DatabaseError(rc, sqlite3_errstr(rc));
+}
+
+// The number written after "$" (or "?", ":"); a bare "?" keeps its own index.
+std::size_t parameterPosition(const char* name, int index) {
+    if (!name) return static_cast<std::size_t>(index);
+    const std::string text(name);
+    const bool numbered = text.size() >= 2 && text.size() <= 7 && (text[0] == '$' || text[0] == '?' || text[0] == ':') &&
+                          text.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (!numbered) throw DatabaseError(SQLITE_RANGE, "unsupported parameter name " + text);
+    return static_cast<std::size_t>(std::stoul(text.substr(1)));
+}
+
+// Binds by the number written after "$": SQLite numbers parameters by first appearance, so
+// "$2 … $1" would otherwise swap the values.
+void bindAll(sqlite3_stmt* stmt, const Json& params) {
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const std::size_t position = parameterPosition(sqlite3_bind_parameter_name(stmt, i), i);
+        const bool present = params.is_array() && position >= 1 && position <= params.size();
+        bindValue(stmt, i, present ? params[position - 1] : Json(nullptr));
+    }
+}
+
+// True when the text after the first statement holds another statement (or something SQLite
+// cannot read), which select and execute would otherwise drop without a word.
+bool holdsAnotherStatement(sqlite3* db, const char* tail) {
+    if (!tail) return false;
+    const std::string_view rest(tail);
+    if (rest.find_first_not_of(" \t\r\n;") == std::string_view::npos) return false;
+    sqlite3_stmt* next = nullptr;
+    const int rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+    sqlite3_finalize(next);
+    return rc != SQLITE_OK || next != nullptr;
+}
+
+Json columnValue(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt, column));
+        case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+        }
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            return std::string(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+        }
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+Connection::Connection(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw DatabaseError(rc, message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+void Connection::applySettings() {
+    execute("PRAGMA busy_timeout = 10000");
+    execute("PRAGMA foreign_keys = ON");
+    execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA synchronous = NORMAL");
+}
+
+void Connection::fail() const { throw DatabaseError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
+
+sqlite3_stmt* Connection::prepare(const std::string& sql, const Json& params) const {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK) fail();
+    Statement stmt(raw);
+    if (holdsAnotherStatement(db_, tail)) {
+        throw DatabaseError(SQLITE_MISUSE, "one statement per call; several statements need exec()");
+    }
+    if (stmt) bindAll(stmt.get(), params);
+    return stmt.release();
+}
+
+Json Connection::select(const std::string& sql, const Json& params) {
+    Statement stmt(prepare(sql, params));
+    Json rows = Json::array();
+    if (!stmt) return rows;
+    const int columns = sqlite3_column_count(stmt.get());
+    for (;;) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) fail();
+        Json row = Json::object();
+        for (int c = 0; c < columns; ++c) row[sqlite3_column_name(stmt.get(), c)] = columnValue(stmt.get(), c);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ExecuteResult Connection::execute(const std::string& sql, const Json& params) {
+    Statement stmt(prepare(sql, params));
+    if (!stmt) return {};
+    for (;;) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) fail();
+    }
+    return {sqlite3_changes64(db_), sqlite3_last_insert_rowid(db_)};
+}
+
+void Connection::exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        throw DatabaseError(sqlite3_extended_errcode(db_), text);
+    }
+}
+
+}  // namespace tavelune::storage

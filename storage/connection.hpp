@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tavelune::storage {
+
+using Json = nlohmann::json;
+
+struct ExecuteResult {
+    std::int64_t rowsAffected = 0;
+    std::int64_t lastInsertId = 0;
+};
+
+// One SQLite connection. Statements take "$1", "$2", … parameters bound by the number after "$"
+// (a missing value binds as null; whole numbers bind as integers, other numbers as reals); rows
+// come back as JSON objects keyed by column name or alias. select and execute take exactly one
+// statement.
+class Connection {
+public:
+    explicit Connection(const std::filesystem::path& file);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The settings every connection of the program runs with.
+    void applySettings();
+
+    Json select(const std::string& sql, const Json& params = Json::array());
+    ExecuteResult execute(const std::string& sql, const Json& params = Json::array());
+    // Runs statements without parameters, several allowed in one text.
+    void exec(const std::string& sql);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    [[noreturn]] void fail() const;
+    // Prepares exactly one statement and binds its parameters; null for a text without statement.
+    sqlite3_stmt* prepare(const std::string& sql, const Json& params) const;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace tavelune::storage

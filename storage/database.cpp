@@ -1,0 +1,120 @@
+#include "storage/database.hpp"
+
+#include <sqlite3.h>
+
+namespace tavelune::storage {
+namespace {
+constexpr const char* kClosed = "La base de données est fermée.";
+}
+
+Database::Database(Options options)
+    : options_(std::move(options)), queue_([this]() -> Connection& { return writer(); }, options_.queue) {}
+
+Database::~Database() { close(); }
+
+void Database::open() {
+    std::shared_future<void> outcome;
+    std::promise<void> promise;
+    bool owner = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) throw AppError(kClosed);
+        if (!opening_) {
+            opening_ = promise.get_future().share();
+            owner = true;
+            ++openings_;
+        }
+        outcome = *opening_;
+    }
+    if (owner) {
+        try {
+            auto connection = std::make_unique<Connection>(options_.file);
+            connection->applySettings();
+            if (options_.openSequence) options_.openSequence(*connection);
+            {
+                std::lock_guard lock(mutex_);
+                if (closed_) throw AppError(kClosed);
+                writer_ = std::move(connection);
+            }
+            promise.set_value();
+        } catch (...) {
+            const std::string text = databaseErrorText(std::current_exception());
+            {
+                std::lock_guard lock(mutex_);
+                opening_.reset();
+            }
+            promise.set_exception(std::make_exception_ptr(AppError(text)));
+        }
+    }
+    outcome.get();
+}
+
+Connection& Database::writer() {
+    open();
+    std::lock_guard lock(mutex_);
+    if (!writer_) throw AppError(kClosed);
+    return *writer_;
+}
+
+Json Database::select(const std::string& sql, const Json& params) {
+    open();
+    std::unique_ptr<Connection> reader;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) throw AppError(kClosed);
+        if (!idleReaders_.empty()) {
+            reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+        }
+    }
+    if (!reader) {
+        reader = std::make_unique<Connection>(options_.file);
+        reader->applySettings();
+    }
+    struct GiveBack {
+        Database& db;
+        std::unique_ptr<Connection>& reader;
+        ~GiveBack() {
+            std::lock_guard lock(db.mutex_);
+            if (!db.closed_) db.idleReaders_.push_back(std::move(reader));
+        }
+    } giveBack{*this, reader};
+    return reader->select(sql, params);
+}
+
+Json Database::selectOne(const std::string& sql, const Json& params) {
+    Json rows = select(sql, params);
+    return rows.empty() ? Json(nullptr) : rows.front();
+}
+
+ExecuteResult Database::execute(const std::string& sql, const Json& params) { return queue_.execute(sql, params); }
+
+bool Database::beginTransaction(Connection& c) {
+    if (sqlite3_get_autocommit(c.handle())) {
+        c.exec("BEGIN IMMEDIATE");
+        return true;
+    }
+    c.exec("SAVEPOINT nested_job");  // already inside a job's transaction
+    return false;
+}
+
+void Database::commitTransaction(Connection& c, bool outermost) { c.exec(outermost ? "COMMIT" : "RELEASE nested_job"); }
+
+void Database::rollbackTransaction(Connection& c, bool outermost) {
+    try {
+        c.exec(outermost ? "ROLLBACK" : "ROLLBACK TO nested_job; RELEASE nested_job");
+    } catch (...) {
+        // The transaction is already gone (SQLite rolls back on some errors by itself).
+    }
+}
+
+void Database::close() {
+    queue_.stop();
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    idleReaders_.clear();
+    writer_.reset();
+    opening_.reset();
+}
+
+}  // namespace tavelune::storage

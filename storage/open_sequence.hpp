@@ -1,0 +1,14 @@
+#pragma once
+#include "storage/connection.hpp"
+
+namespace tavelune::storage {
+
+// Adds a column when the table lacks it. Table, column and definition are fixed texts of the open
+// sequence, never user input.
+void ensureColumn(Connection& c, const std::string& table, const std::string& column, const std::string& definition);
+
+// Brings a database of any earlier shape to the current one and seeds its fixed rows. Runs in full
+// at every opening; every step is safe to repeat.
+void runOpenSequence(Connection& c);
+
+}  // namespace tavelune::storage

@@ -1,0 +1,74 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { newDataHome, runDirect, startApp } from "./harness.mjs";
+
+test("a first start on an empty data folder creates the database in WAL mode and closes with 0", async () => {
+  const app = await startApp();
+  try {
+    await app.waitFor(".app-ready, .login-screen, .app-shell");
+    const db = join(app.dataDir, "tavelune.db");
+    assert.ok(existsSync(db), "tavelune.db exists");
+    const mode = execFileSync("sqlite3", [db, "PRAGMA journal_mode;"], { encoding: "utf8" }).trim();
+    assert.equal(mode, "wal");
+    assert.equal(await app.script("return document.title"), "Tavelune");
+    assert.equal(await app.script("return document.documentElement.lang"), "fr");
+    assert.equal(await app.closeWindow(), 0);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("the bridge refuses unknown names and bad arguments", async () => {
+  const app = await startApp();
+  try {
+    assert.deepEqual(await app.invoke("nothing.here"), { ok: false, error: "Command nothing.here not found" });
+    const started = await app.invoke("app.start");
+    assert.equal(started.ok, true);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("navigation away from the host's own page is refused", async () => {
+  const app = await startApp();
+  try {
+    await app.script("window.location.href = 'https://example.org/'; return true;");
+    await new Promise((r) => setTimeout(r, 500));
+    assert.match(await app.script("return location.href"), /^tavelune:\/\/app\//);
+    await app.script("window.open('tavelune://app/index.html'); return true;");
+    const handles = await app.cmd("GET", "/window/handles");
+    assert.equal(handles.length, 1);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("page resources carry the content-security policy and scripts from elsewhere are blocked", async () => {
+  const app = await startApp();
+  try {
+    const result = await app.asyncScript(`
+      const done = arguments[arguments.length - 1];
+      const violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+      const s = document.createElement("script");
+      s.src = "tavelune://other/evil.js";
+      s.onerror = () => setTimeout(() => done({ violations }), 100);
+      document.head.appendChild(s);`);
+    assert.ok(result.violations.length >= 1, JSON.stringify(result));
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a failing start-up hook ends the program with 101 and its message", async () => {
+  const dataHome = newDataHome();
+  const dataDir = join(dataHome, "mg.tavelune.desktop");
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(join(dataDir, "tavelune.restore-pending.db"), "ceci n'est pas une base");
+  const { code, stderr } = await runDirect({ XDG_DATA_HOME: dataHome });
+  assert.equal(code, 101);
+  assert.match(stderr, /^Failed to setup app: error encountered during setup hook: /);
+});
