@@ -4,6 +4,7 @@ type MessageHandler = { postMessage(message: string): Promise<unknown> };
 type HostWindow = Window & { webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> } };
 
 const handlerName = "tavelune";
+let firstRequestMarked = false;
 
 function handler(): MessageHandler | undefined {
   return (window as HostWindow).webkit?.messageHandlers?.[handlerName];
@@ -19,6 +20,10 @@ export type HostArgs = Record<string, unknown>;
 export async function invokeHost<T = unknown>(name: string, args: HostArgs = {}): Promise<T> {
   const target = handler();
   if (!target) throw new Error("Cette fonction n’est disponible que dans l’application de bureau.");
+  if (!firstRequestMarked) {
+    firstRequestMarked = true;
+    performance.mark("tavelune:first-request");
+  }
   let answer: unknown;
   try {
     answer = await target.postMessage(JSON.stringify({ name, args }));
