@@ -1,0 +1,23 @@
+import type { ReactNode } from "react";
+
+export type FieldProps = {
+  label: ReactNode;
+  hint?: ReactNode;
+  required?: boolean;
+  className?: string;
+  children?: ReactNode;
+};
+
+// A labelled control. The star only marks the field: the control's own `required` attribute
+// drives the browser's validation.
+export function Field({ label, hint, required, className = "", children }: FieldProps) {
+  return (
+    <label className={"field " + className}>
+      <span>
+        {label} {required ? <b>*</b> : null}
+      </span>
+      {children}
+      {hint ? <small>{hint}</small> : null}
+    </label>
+  );
+}
