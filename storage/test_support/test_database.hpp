@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "storage/database.hpp"
+
+namespace tavelune::testing {
+
+// A fresh folder under the system's temporary folder, removed with its content when it goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The program's database on the given file, already opened through the real open sequence.
+std::unique_ptr<storage::Database> openTestDatabase(const std::filesystem::path& file,
+                                                    storage::WriteQueue::Options queue = {});
+
+// Every schema entry and every row of every table (AUTOINCREMENT counters included), as one text:
+// two databases with the same dump hold the same data in the same shape.
+std::string dumpDatabase(storage::Connection& c);
+
+}  // namespace tavelune::testing
