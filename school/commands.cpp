@@ -5,10 +5,15 @@ namespace tavelune::school {
 void registerStartupCommands(shell::CommandTable& table);
 }
 
+namespace tavelune::storage {
+void registerMaintenanceCommands(shell::CommandTable& table);
+}
+
 namespace tavelune::shell {
 
 void registerAllCommands(CommandTable& table) {
     school::registerStartupCommands(table);
+    storage::registerMaintenanceCommands(table);
 }
 
 }  // namespace tavelune::shell

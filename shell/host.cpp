@@ -14,6 +14,7 @@
 #include "shell/platform/desktop_platform.hpp"
 #include "shell/session.hpp"
 #include "shell/worker_pool.hpp"
+#include "storage/data_folder_lock.hpp"
 #include "storage/database.hpp"
 #include "storage/maintenance.hpp"
 #include "storage/open_sequence.hpp"
@@ -82,12 +83,21 @@ int run_host(int argc, char** argv, const HostOptions& options) {
         throw ExitWith(std::string("erreur lors du démarrage de l'application: ") + e.what());
     }
 
+    // Held for the whole run: maintenance refuses to replace the data while another instance has it.
+    std::unique_ptr<storage::DataFolderLock> instanceLock;
+    try {
+        instanceLock = std::make_unique<storage::DataFolderLock>(dataDir);
+    } catch (const std::exception& e) {
+        throw ExitWith(std::string("erreur lors du démarrage de l'application: ") + e.what());
+    }
+
     // The services, in the order the page relies on them: database, dialogs, HTTP, then commands.
     storage::Database database({dataDir / storage::kDatabaseFileName, storage::runOpenSequence, {}});
     Session session;
     school::HttpClient http;
     CommandEnv env{database, session, platform->dialogs(), http, dataDir, [&] {
                        database.close();
+                       instanceLock->release();
                        platform->restart();
                    }};
     CommandTable table;

@@ -46,7 +46,11 @@ void Database::open() {
             promise.set_exception(std::make_exception_ptr(AppError(text)));
         }
     }
-    outcome.get();
+    try {
+        outcome.get();
+    } catch (const std::exception& e) {
+        throw AppError(e.what());  // each caller its own copy: the shared failure is one object
+    }
 }
 
 Connection& Database::writer() {

@@ -1,0 +1,142 @@
+#include "storage/maintenance_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tavelune::storage {
+namespace {
+
+[[noreturn]] void fail(int error) { throw FileFailure(osErrorText(error)); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void close() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    }
+
+private:
+    int fd_;
+};
+
+void syncDescriptor(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) fail(errno);
+    }
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string osErrorText(int error) {
+    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+std::string osErrorText(const std::error_code& error) {
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+bool entryExists(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void removeIfPresent(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno);
+}
+
+void flushFile(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) fail(errno);
+    syncDescriptor(fd.get());
+    fd.close();
+}
+
+void flushFolder(const std::filesystem::path& folder) {
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+void writeFlushed(const std::filesystem::path& path, const std::string& bytes) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) fail(errno);
+    writeAll(fd.get(), bytes.data(), bytes.size());
+    syncDescriptor(fd.get());
+    fd.close();
+    flushFolder(path.parent_path());
+}
+
+TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target) {
+    std::string pattern = target.string() + ".partiel-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    Descriptor fd(::mkostemp(buffer.data(), O_CLOEXEC));
+    if (fd.get() < 0) fail(errno);
+    path_ = buffer.data();
+    try {
+        fd.close();
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!committed_) discard();
+}
+
+void TemporaryFile::discard() noexcept {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((path_.string() + suffix).c_str());
+}
+
+void TemporaryFile::copyFrom(const std::filesystem::path& source) {
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) fail(errno);
+    Descriptor out(::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (out.get() < 0) fail(errno);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        if (n == 0) break;
+        writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n));
+    }
+    syncDescriptor(out.get());
+    out.close();
+}
+
+void TemporaryFile::commit() {
+    flushFile(path_);
+    if (::rename(path_.c_str(), target_.c_str()) != 0) fail(errno);
+    committed_ = true;
+    flushFolder(target_.parent_path());
+}
+
+}  // namespace tavelune::storage
