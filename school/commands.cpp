@@ -10,10 +10,12 @@ void registerMaintenanceCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::shell {
+void registerAccountCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table) {
     school::registerStartupCommands(table);
     storage::registerMaintenanceCommands(table);
+    registerAccountCommands(table);
 }
 
 }  // namespace tavelune::shell

@@ -1,24 +1,172 @@
-import { useEffect, useState } from "react";
-import { errorText, invokeHost } from "../kit/bridge";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Toast, errorText, invokeHost, type ToastMessage } from "../kit";
+import { logoutUser } from "./accounts";
+import { LoginScreen } from "./LoginScreen";
+import { moduleCatalog, visibleTo } from "./moduleCatalog";
+import { ModuleView } from "./ModuleView";
+import { ProfileModal } from "./ProfileModal";
+import { exposeRootHooks } from "./rootHooks";
+import type { AcademicYear, NotifyType, RefreshOptions, ScreenProps, SessionUser } from "./screenProps";
+import { Sidebar } from "./Sidebar";
 import { FatalScreen, LoadingScreen } from "./StartupScreens";
+import { Topbar } from "./Topbar";
 
-type StartAnswer = { activeYear: unknown };
+type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string };
+type RefreshAnswer = StartAnswer & { viewedYear: AcademicYear | null };
+
+export const defaultBackground = "#eef7f5";
+export const toastLifetimeMs = 4000;
+
+export function applyBackground(colour: string | null | undefined) {
+  document.documentElement.style.setProperty("--app-bg", colour || defaultBackground);
+}
 
 export function App() {
   const [ready, setReady] = useState(false);
   const [fatalError, setFatalError] = useState("");
+  const [user, setUser] = useState<SessionUser | null>(null);
+  const [currentModule, setCurrentModule] = useState("dashboard");
+  const [actualActiveYear, setActualActiveYear] = useState<AcademicYear | null>(null);
+  const [viewedYear, setViewedYearState] = useState<AcademicYear | null>(null);
+  const [refreshKey, setRefreshKey] = useState(0);
+  const [sidebarOpen, setSidebarOpen] = useState(true);
+  const [toast, setToast] = useState<ToastMessage | null>(null);
+  const [profileRequested, setProfileRequested] = useState(false);
+
+  // refresh reads the year viewed at the moment it is called, not when it was created.
+  const viewedRef = useRef<AcademicYear | null>(null);
+  const setViewedYear = useCallback((year: AcademicYear | null) => {
+    viewedRef.current = year;
+    setViewedYearState(year);
+  }, []);
 
   useEffect(() => {
     let cancelled = false;
     invokeHost<StartAnswer>("app.start")
-      .then(() => !cancelled && setReady(true))
+      .then((answer) => {
+        if (cancelled) return;
+        setActualActiveYear(answer.activeYear ?? null);
+        setViewedYear(answer.activeYear ?? null);
+        applyBackground(answer.backgroundColor);
+        setReady(true);
+      })
       .catch((error: unknown) => !cancelled && setFatalError(errorText(error, String(error))));
     return () => {
       cancelled = true;
     };
+  }, [setViewedYear]);
+
+  // One toast at a time; each new one shows for the full lifetime and cancels the previous timer.
+  const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const notify = useCallback((message: string, type: NotifyType = "success") => {
+    clearTimeout(toastTimer.current);
+    setToast({ message, type });
+    toastTimer.current = setTimeout(() => setToast(null), toastLifetimeMs);
   }, []);
+  const closeToast = useCallback(() => {
+    clearTimeout(toastTimer.current);
+    setToast(null);
+  }, []);
+  useEffect(() => () => clearTimeout(toastTimer.current), []);
+  useEffect(() => exposeRootHooks({ notify }), [notify]);
+
+  const refresh = useCallback(
+    async (message?: string, options?: RefreshOptions) => {
+      // A viewYearId key of its own wins, even when empty; otherwise the year viewed now.
+      const named = options != null && Object.prototype.hasOwnProperty.call(options, "viewYearId");
+      const target = named ? options.viewYearId : viewedRef.current?.id;
+      const answer = await invokeHost<RefreshAnswer>("app.refresh", { viewYearId: target ?? null });
+      setActualActiveYear(answer.activeYear ?? null);
+      setViewedYear(answer.viewedYear ?? null);
+      applyBackground(answer.backgroundColor);
+      setRefreshKey((key) => key + 1);
+      if (message) notify(message, "success");
+    },
+    [notify, setViewedYear],
+  );
+
+  // The previous user's last toast does not wait for the next one to sign in.
+  const logout = useCallback(() => {
+    closeToast();
+    setProfileRequested(false);
+    setCurrentModule("dashboard");
+    setViewedYear(actualActiveYear);
+    setUser(null);
+    logoutUser().catch(() => {});
+  }, [actualActiveYear, setViewedYear, closeToast]);
+
+  const screenProps = useMemo<ScreenProps | null>(
+    () =>
+      user && {
+        user,
+        activeYear: viewedYear,
+        actualActiveYear,
+        viewedYear,
+        onViewYear: setViewedYear,
+        onReturnToActiveYear: () => setViewedYear(actualActiveYear),
+        refreshKey,
+        refresh,
+        notify,
+      },
+    [user, viewedYear, actualActiveYear, refreshKey, refresh, notify, setViewedYear],
+  );
 
   if (fatalError) return <FatalScreen error={fatalError} />;
   if (!ready) return <LoadingScreen />;
-  return <div className="app-ready" data-ready="true" />;
+  if (!user || !screenProps) {
+    return (
+      <LoginScreen
+        onLogin={(signedIn) => {
+          setUser(signedIn);
+          setCurrentModule("dashboard");
+        }}
+      />
+    );
+  }
+
+  const modules = visibleTo(moduleCatalog, user.role);
+  const shown = modules.some((entry) => entry.id === currentModule) ? currentModule : "dashboard";
+  const profileForced = !user.profile_completed || Boolean(user.must_change_password);
+
+  return (
+    <>
+      <div className={sidebarOpen ? "app-shell" : "app-shell sidebar-collapsed"}>
+        <Sidebar
+          modules={modules}
+          current={shown}
+          user={user}
+          onSelect={setCurrentModule}
+          onProfile={() => setProfileRequested(true)}
+          onLogout={logout}
+        />
+        <main className="workspace">
+          <Topbar
+            user={user}
+            actualActiveYear={actualActiveYear}
+            viewedYear={viewedYear}
+            sidebarOpen={sidebarOpen}
+            onToggleSidebar={() => setSidebarOpen((open) => !open)}
+            onReturnToActiveYear={() => setViewedYear(actualActiveYear)}
+            onLogout={logout}
+          />
+          <div className="page-container">
+            <ModuleView moduleId={shown} props={screenProps} />
+          </div>
+        </main>
+      </div>
+      <Toast toast={toast} onClose={closeToast} />
+      {profileRequested || profileForced ? (
+        <ProfileModal
+          user={user}
+          forced={profileForced}
+          onClose={() => setProfileRequested(false)}
+          onDone={(saved) => {
+            setUser(saved);
+            setProfileRequested(false);
+            notify("Profil et compte mis à jour.");
+          }}
+        />
+      ) : null}
+    </>
+  );
 }

@@ -23,7 +23,7 @@ import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, "../..");
-export const executable = resolve(repoRoot, "build/tavelune");
+export const executable = process.env.TAVELUNE_EXE ?? resolve(repoRoot, "build/tavelune");
 export const appIdentifier = "mg.tavelune.desktop";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 

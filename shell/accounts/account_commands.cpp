@@ -1,0 +1,94 @@
+#include "shell/command_env.hpp"
+#include "shell/command_table.hpp"
+#include "shell/accounts/accounts.hpp"
+#include "storage/errors.hpp"
+
+namespace tavelune::shell {
+namespace {
+
+Json answerOf(const std::optional<SessionUser>& user) { return user ? user->record : Json(nullptr); }
+
+// A text of the profile form; a missing or null value reads as empty.
+std::string formText(const Json& form, const char* key) {
+    auto it = form.find(key);
+    if (it == form.end() || it->is_null()) return {};
+    if (!it->is_string()) {
+        throw AppError(std::string("invalid args `form` for command `accounts.updateProfile`: `") + key +
+                       "` must be a string");
+    }
+    return it->get<std::string>();
+}
+
+ProfileForm profileForm(const Json& form) {
+    return {formText(form, "username"),        formText(form, "last_name"),     formText(form, "first_name"),
+            formText(form, "birth_date"),      formText(form, "birth_place"),   formText(form, "address"),
+            formText(form, "phone"),           formText(form, "email"),         formText(form, "secret_question"),
+            formText(form, "secret_answer"),   formText(form, "new_password"),  formText(form, "confirm_password")};
+}
+
+std::optional<DirectorApproval> approvalOf(const Json& args) {
+    if (!args.contains("directorUsername") || args["directorUsername"].is_null()) return std::nullopt;
+    return DirectorApproval{args["directorUsername"].get<std::string>(), args.value("directorPassword", std::string())};
+}
+
+}  // namespace
+
+// Sign-in, account creation and recovery are open to anyone at the sign-in screen; the profile
+// form edits the signed-in account only, whatever the page names.
+void registerAccountCommands(CommandTable& table) {
+    table.add({"accounts.login", Access::Public, Runs::Worker, {arg::text("username"), arg::text("password")},
+               [](const Json& args, CommandEnv& env) -> Json {
+                   env.session.signOut();
+                   auto user = loginUser(env.db, args["username"].get<std::string>(), args["password"].get<std::string>());
+                   if (user) env.session.signIn(*user);
+                   return answerOf(user);
+               }});
+
+    // On the main thread, so that it is done before any sign-in the page sends after it.
+    table.add({"accounts.logout", Access::SignedIn, Runs::Main, {},
+               [](const Json&, CommandEnv& env) -> Json {
+                   env.session.signOut();
+                   return nullptr;
+               }});
+
+    table.add({"accounts.directorExists", Access::Public, Runs::Worker, {},
+               [](const Json&, CommandEnv& env) -> Json { return activeDirectorExists(env.db); }});
+
+    // The new account signs in afterwards, through the sign-in form: nothing of it is answered.
+    table.add({"accounts.register", Access::Public, Runs::Worker,
+               {arg::text("username"), arg::text("password"), arg::text("role"), arg::text("secretQuestion"),
+                arg::text("secretAnswer"), arg::optional(arg::text("directorUsername")),
+                arg::optional(arg::text("directorPassword"))},
+               [](const Json& args, CommandEnv& env) -> Json {
+                   registerUser(env.db,
+                                {args["username"].get<std::string>(), args["password"].get<std::string>(),
+                                 args["role"].get<std::string>(), args["secretQuestion"].get<std::string>(),
+                                 args["secretAnswer"].get<std::string>()},
+                                approvalOf(args));
+                   return nullptr;
+               }});
+
+    table.add({"accounts.findRecovery", Access::Public, Runs::Worker, {arg::text("username")},
+               [](const Json& args, CommandEnv& env) -> Json {
+                   const RecoveryAccount account = findRecoveryAccount(env.db, args["username"].get<std::string>());
+                   return {{"id", account.id}, {"username", account.username}, {"secret_question", account.secret_question}};
+               }});
+
+    table.add({"accounts.resetPassword", Access::Public, Runs::Worker,
+               {arg::text("username"), arg::text("answer"), arg::text("newPassword")},
+               [](const Json& args, CommandEnv& env) -> Json {
+                   resetPasswordBySecret(env.db, args["username"].get<std::string>(), args["answer"].get<std::string>(),
+                                         args["newPassword"].get<std::string>());
+                   return nullptr;
+               }});
+
+    table.add({"accounts.updateProfile", Access::SignedIn, Runs::Worker, {arg::object("form")},
+               [](const Json& args, CommandEnv& env) -> Json {
+                   const SessionUser current = env.session.require();
+                   SessionUser updated = updateProfile(env.db, current.id, profileForm(args["form"]));
+                   env.session.signIn(updated);
+                   return updated.record;
+               }});
+}
+
+}  // namespace tavelune::shell

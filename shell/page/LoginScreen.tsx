@@ -1,0 +1,407 @@
+import { GraduationCap, ShieldCheck, Sparkles } from "lucide-react";
+import { useEffect, useState, type FormEvent, type ReactNode } from "react";
+import { Button, Field, SelectInput, TextInput, errorText } from "../kit";
+import {
+  accountTypes,
+  directorExists,
+  findRecoveryAccount,
+  loginUser,
+  registerUser,
+  resetPasswordBySecret,
+  secretQuestions,
+} from "./accounts";
+import type { SessionUser } from "./screenProps";
+
+type Mode = "login" | "register" | "recovery";
+
+const emptyLogin = { username: "", password: "" };
+const emptyAccount = {
+  username: "",
+  password: "",
+  confirmation: "",
+  role: "directeur",
+  secretQuestion: secretQuestions[0] as string,
+  secretAnswer: "",
+  directorUsername: "",
+  directorPassword: "",
+};
+const emptyRecovery = { username: "", question: "", answer: "", password: "", confirmation: "" };
+
+const mismatch = "Les deux mots de passe ne correspondent pas.";
+
+export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void }) {
+  const [mode, setMode] = useState<Mode>("login");
+  const [login, setLogin] = useState(emptyLogin);
+  const [account, setAccount] = useState(emptyAccount);
+  const [recovery, setRecovery] = useState(emptyRecovery);
+  const [error, setError] = useState("");
+  const [info, setInfo] = useState("");
+  const [busy, setBusy] = useState(false);
+  // Whether a new director account needs an existing director's approval.
+  const [approvalNeeded, setApprovalNeeded] = useState(false);
+
+  const checkDirectors = () =>
+    directorExists()
+      .then((exists) => setApprovalNeeded(Boolean(exists)))
+      .catch(() => setApprovalNeeded(false));
+
+  useEffect(() => {
+    if (mode === "register") void checkDirectors();
+  }, [mode]);
+
+  const switchTo = (next: Mode) => {
+    setMode(next);
+    setError("");
+    setInfo("");
+  };
+
+  const submitLogin = async (event: FormEvent) => {
+    event.preventDefault();
+    setBusy(true);
+    setError("");
+    try {
+      const user = await loginUser(login.username, login.password);
+      if (user) onLogin(user);
+      else setError("Nom d’utilisateur ou mot de passe incorrect.");
+    } catch (failure) {
+      setError(errorText(failure, "Connexion impossible."));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const submitAccount = async (event: FormEvent) => {
+    event.preventDefault();
+    setBusy(true);
+    setError("");
+    setInfo("");
+    try {
+      if (account.password !== account.confirmation) {
+        setError(mismatch);
+        return;
+      }
+      const withApproval = account.role === "directeur" && approvalNeeded;
+      await registerUser({
+        username: account.username,
+        password: account.password,
+        role: account.role,
+        secretQuestion: account.secretQuestion,
+        secretAnswer: account.secretAnswer,
+        ...(withApproval ? { directorUsername: account.directorUsername, directorPassword: account.directorPassword } : {}),
+      });
+      setLogin({ username: account.username.trim(), password: "" });
+      setAccount(emptyAccount);
+      setMode("login");
+      setInfo("Compte créé. Connectez-vous maintenant pour compléter obligatoirement votre profil.");
+    } catch (failure) {
+      setError(errorText(failure, "Création du compte impossible."));
+      void checkDirectors();
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const submitRecovery = async (event: FormEvent) => {
+    event.preventDefault();
+    setBusy(true);
+    setError("");
+    setInfo("");
+    try {
+      if (!recovery.question) {
+        const found = await findRecoveryAccount(recovery.username);
+        setRecovery((r) => ({ ...r, username: found.username, question: found.secret_question }));
+        return;
+      }
+      if (recovery.password !== recovery.confirmation) {
+        setError(mismatch);
+        return;
+      }
+      await resetPasswordBySecret(recovery.username, recovery.answer, recovery.password);
+      setLogin({ username: recovery.username, password: "" });
+      setRecovery(emptyRecovery);
+      setMode("login");
+      setInfo("Mot de passe réinitialisé. Vous pouvez vous connecter.");
+    } catch (failure) {
+      setError(errorText(failure, "Récupération impossible."));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const errorBox = error ? <div className="form-error">{error}</div> : null;
+
+  return (
+    <div className="login-screen">
+      <div className="login-visual">
+        <div className="brand-mark">
+          <GraduationCap aria-hidden="true" />
+        </div>
+        <div>
+          <span className="eyebrow">GESTION SCOLAIRE HORS LIGNE</span>
+          <h1>
+            Une école bien organisée,
+            <br />
+            simplement.
+          </h1>
+          <p>Élèves, notes, paiements, activités et paie réunis dans une application rapide, privée et indépendante d’Internet.</p>
+        </div>
+        <div className="feature-row">
+          <span>
+            <ShieldCheck aria-hidden="true" /> Données locales
+          </span>
+          <span>
+            <Sparkles aria-hidden="true" /> Interface simple
+          </span>
+        </div>
+      </div>
+
+      <div className="login-panel">
+        {mode === "login" ? (
+          <form onSubmit={submitLogin}>
+            <FormHead eyebrow="BIENVENUE" title="Connexion" lead="Connectez-vous avec le compte hors ligne créé sur cet ordinateur." />
+            {errorBox}
+            {info ? <div className="notice info auth-message">{info}</div> : null}
+            <Field label="Nom d’utilisateur" required>
+              <TextInput
+                name="username"
+                autoComplete="username"
+                autoFocus
+                value={login.username}
+                onChange={(e) => setLogin({ ...login, username: e.target.value })}
+              />
+            </Field>
+            <Field label="Mot de passe" required>
+              <TextInput
+                name="password"
+                type="password"
+                autoComplete="current-password"
+                placeholder="Votre mot de passe"
+                value={login.password}
+                onChange={(e) => setLogin({ ...login, password: e.target.value })}
+              />
+            </Field>
+            <Button type="submit" disabled={busy}>
+              {busy ? "Connexion…" : "Se connecter"}
+            </Button>
+            <div className="auth-links">
+              <button type="button" onClick={() => switchTo("register")}>
+                Créer un compte hors ligne
+              </button>
+              <button type="button" onClick={() => switchTo("recovery")}>
+                Mot de passe oublié ?
+              </button>
+            </div>
+          </form>
+        ) : mode === "register" ? (
+          <form className="auth-long-form" onSubmit={submitAccount}>
+            <FormHead
+              eyebrow="PREMIÈRE UTILISATION"
+              title="Créer un compte"
+              lead="Chaque utilisateur doit posséder son propre compte avant d’utiliser le logiciel."
+            />
+            {errorBox}
+            <Field label="Nom d’utilisateur" required>
+              <TextInput
+                name="username"
+                autoComplete="username"
+                required
+                autoFocus
+                value={account.username}
+                onChange={(e) => setAccount({ ...account, username: e.target.value })}
+              />
+            </Field>
+            <Field label="Type de compte" required>
+              <SelectInput name="role" value={account.role} onChange={(e) => setAccount({ ...account, role: e.target.value })}>
+                {accountTypes.map((type) => (
+                  <option key={type.role} value={type.role}>
+                    {type.label}
+                  </option>
+                ))}
+              </SelectInput>
+            </Field>
+            {account.role === "directeur" && approvalNeeded ? (
+              <>
+                <Field label="Identifiant d’un directeur" required>
+                  <TextInput
+                    name="directorUsername"
+                    autoComplete="off"
+                    required
+                    value={account.directorUsername}
+                    onChange={(e) => setAccount({ ...account, directorUsername: e.target.value })}
+                  />
+                </Field>
+                <Field label="Mot de passe de ce directeur" required>
+                  <TextInput
+                    name="directorPassword"
+                    type="password"
+                    autoComplete="off"
+                    required
+                    value={account.directorPassword}
+                    onChange={(e) => setAccount({ ...account, directorPassword: e.target.value })}
+                  />
+                </Field>
+              </>
+            ) : null}
+            <div className="form-grid">
+              <Field label="Mot de passe" required hint="8 caractères minimum">
+                <TextInput
+                  name="password"
+                  type="password"
+                  autoComplete="new-password"
+                  required
+                  value={account.password}
+                  onChange={(e) => setAccount({ ...account, password: e.target.value })}
+                />
+              </Field>
+              <Field label="Confirmation" required>
+                <TextInput
+                  name="confirmation"
+                  type="password"
+                  autoComplete="new-password"
+                  required
+                  value={account.confirmation}
+                  onChange={(e) => setAccount({ ...account, confirmation: e.target.value })}
+                />
+              </Field>
+            </div>
+            <Field label="Question secrète" required>
+              <SelectInput
+                name="secretQuestion"
+                value={account.secretQuestion}
+                onChange={(e) => setAccount({ ...account, secretQuestion: e.target.value })}
+              >
+                <QuestionOptions />
+              </SelectInput>
+            </Field>
+            <Field
+              label="Réponse secrète"
+              required
+              hint="Les espaces, majuscules, minuscules et accents ne bloqueront pas la récupération."
+            >
+              <TextInput
+                name="secretAnswer"
+                autoComplete="off"
+                required
+                value={account.secretAnswer}
+                onChange={(e) => setAccount({ ...account, secretAnswer: e.target.value })}
+              />
+            </Field>
+            <Button type="submit" disabled={busy}>
+              {busy ? "Création…" : "Créer le compte"}
+            </Button>
+            <div className="auth-links">
+              <button type="button" onClick={() => switchTo("login")}>
+                J’ai déjà un compte
+              </button>
+            </div>
+          </form>
+        ) : (
+          <form className="auth-long-form" onSubmit={submitRecovery}>
+            <FormHead eyebrow="RÉCUPÉRATION HORS LIGNE" title="Mot de passe oublié" lead="Répondez à la question secrète de votre compte." />
+            {errorBox}
+            <Field label="Nom d’utilisateur" required>
+              <TextInput
+                name="username"
+                autoComplete="username"
+                required
+                autoFocus
+                disabled={Boolean(recovery.question)}
+                value={recovery.username}
+                onChange={(e) => setRecovery({ ...recovery, username: e.target.value })}
+              />
+            </Field>
+            {recovery.question ? (
+              <>
+                <div className="secret-question">
+                  <span>Question secrète</span>
+                  <strong>{recovery.question}</strong>
+                </div>
+                <Field label="Réponse secrète" required>
+                  <TextInput
+                    name="answer"
+                    autoComplete="off"
+                    required
+                    value={recovery.answer}
+                    onChange={(e) => setRecovery({ ...recovery, answer: e.target.value })}
+                  />
+                </Field>
+                <div className="form-grid">
+                  <Field label="Nouveau mot de passe" required>
+                    <TextInput
+                      name="password"
+                      type="password"
+                      autoComplete="new-password"
+                      required
+                      value={recovery.password}
+                      onChange={(e) => setRecovery({ ...recovery, password: e.target.value })}
+                    />
+                  </Field>
+                  <Field label="Confirmation" required>
+                    <TextInput
+                      name="confirmation"
+                      type="password"
+                      autoComplete="new-password"
+                      required
+                      value={recovery.confirmation}
+                      onChange={(e) => setRecovery({ ...recovery, confirmation: e.target.value })}
+                    />
+                  </Field>
+                </div>
+                <Button type="submit" disabled={busy}>
+                  {busy ? "Vérification…" : "Réinitialiser le mot de passe"}
+                </Button>
+                <div className="auth-links">
+                  <button type="button" onClick={() => switchTo("login")}>
+                    Retour à la connexion
+                  </button>
+                  <button
+                    type="button"
+                    onClick={() => setRecovery({ ...emptyRecovery, username: recovery.username })}
+                  >
+                    Changer de compte
+                  </button>
+                </div>
+              </>
+            ) : (
+              <>
+                <Button type="submit" disabled={busy}>
+                  {busy ? "Vérification…" : "Afficher ma question"}
+                </Button>
+                <div className="auth-links">
+                  <button type="button" onClick={() => switchTo("login")}>
+                    Retour à la connexion
+                  </button>
+                </div>
+              </>
+            )}
+          </form>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function FormHead({ eyebrow, title, lead }: { eyebrow: string; title: string; lead: ReactNode }) {
+  return (
+    <>
+      <div className="mobile-logo">
+        <GraduationCap aria-hidden="true" />
+      </div>
+      <span className="eyebrow">{eyebrow}</span>
+      <h2>{title}</h2>
+      <p>{lead}</p>
+    </>
+  );
+}
+
+export function QuestionOptions() {
+  return (
+    <>
+      {secretQuestions.map((question) => (
+        <option key={question} value={question}>
+          {question}
+        </option>
+      ))}
+    </>
+  );
+}

@@ -1,0 +1,44 @@
+import type { ComponentType } from "react";
+import { EmptyState } from "../kit";
+import type { ScreenProps } from "./screenProps";
+
+export type ScreenComponent = ComponentType<ScreenProps>;
+
+// Stands in for a screen that is not built yet.
+function comingSoon(label: string): ScreenComponent {
+  function ComingSoon() {
+    return <EmptyState title={label} text="Cet écran sera bientôt disponible." />;
+  }
+  ComingSoon.displayName = `ComingSoon(${label})`;
+  return ComingSoon;
+}
+
+// The screen of each module that is not a hub. One line per screen: replace its placeholder by the
+// screen's component when the screen exists.
+export const moduleScreens: Record<string, ScreenComponent> = {
+  dashboard: comingSoon("Tableau de bord"),
+  school: comingSoon("Paramètres de l’école"),
+  years: comingSoon("Années scolaires"),
+  events: comingSoon("Événements de l’école"),
+  activities: comingSoon("Activités para-scolaires"),
+  timetable: comingSoon("Emploi du temps"),
+  students: comingSoon("Élèves & inscriptions"),
+  attendance: comingSoon("Présences et absences"),
+  certificates: comingSoon("Délivrance certificat"),
+  photos: comingSoon("Galerie des photos"),
+  rates: comingSoon("Taux sociaux & fiscaux"),
+};
+
+// The screen of each hub tab, same rule. The report cards tab opens with section "bulletins":
+// reports: (props) => <ReportCardsScreen {...props} section="bulletins" />,
+export const hubTabScreens: Record<string, ScreenComponent> = {
+  classes: comingSoon("CLASSE"),
+  teachers: comingSoon("PROF"),
+  subjects: comingSoon("MATIÈRES"),
+  grades: comingSoon("SAISIES DES NOTES"),
+  reports: comingSoon("CRÉATION BULLETIN"),
+  payments: comingSoon("Paiements frais de scolarité"),
+  payroll: comingSoon("Paiement des personnels"),
+  expenses: comingSoon("Dépenses diverses"),
+  accounting: comingSoon("Comptabilité générale"),
+};
