@@ -70,5 +70,5 @@ test("a failing start-up hook ends the program with 101 and its message", async 
   writeFileSync(join(dataDir, "tavelune.restore-pending.db"), "ceci n'est pas une base");
   const { code, stderr } = await runDirect({ XDG_DATA_HOME: dataHome });
   assert.equal(code, 101);
-  assert.match(stderr, /^Failed to setup app: error encountered during setup hook: /);
+  assert.match(stderr, /^Failed to setup app: error encountered during setup hook: Le fichier choisi n’est pas une sauvegarde SQLite valide\.$/m);
 });
