@@ -3,6 +3,7 @@
 // Each screen and service module adds its commands here, one registration function per module.
 namespace tavelune::school {
 void registerStartupCommands(shell::CommandTable& table);
+void registerTodayCommand(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -14,6 +15,7 @@ void registerAccountCommands(CommandTable& table);
 
 void registerAllCommands(CommandTable& table) {
     school::registerStartupCommands(table);
+    school::registerTodayCommand(table);
     storage::registerMaintenanceCommands(table);
     registerAccountCommands(table);
 }

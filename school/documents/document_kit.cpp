@@ -1,0 +1,166 @@
+#include "school/documents/document_kit.hpp"
+
+#include <locale.h>
+#include <algorithm>
+#include <wctype.h>
+
+#include "storage/database.hpp"
+
+namespace tavelune::school::pdf {
+namespace {
+
+std::string field(const nlohmann::json& row, const char* key) {
+    if (!row.is_object()) return "";
+    auto found = row.find(key);
+    if (found == row.end() || found->is_null()) return "";
+    if (found->is_string()) return found->get<std::string>();
+    return found->dump();
+}
+
+std::string joinFilled(std::initializer_list<std::string> parts, const char* separator) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!joined.empty()) joined += separator;
+        joined += part;
+    }
+    return joined;
+}
+
+// Unicode classes of the C library's UTF-8 locale, loaded once without touching the process locale.
+locale_t unicodeClasses() {
+    static const locale_t classes = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return classes;
+}
+
+bool isLetterOrDigit(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    locale_t classes = unicodeClasses();
+    return classes ? iswalnum_l(static_cast<wint_t>(c), classes) != 0 : true;
+}
+
+// The next code point and its length in bytes; 0 for a byte that starts no valid sequence.
+size_t nextCodePoint(std::string_view s, char32_t& c) {
+    auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    size_t length = b(0) < 0x80 ? 1 : b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC2 ? 2 : 0;
+    if (length == 0 || s.size() < length || b(0) > 0xF4) return 0;
+    c = length == 1 ? b(0) : b(0) & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b(i) & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+SchoolIdentity SchoolIdentity::fromRow(const nlohmann::json& row) {
+    SchoolIdentity school;
+    school.name = field(row, "name");
+    school.address = field(row, "address");
+    school.phone = field(row, "phone");
+    school.email = field(row, "email");
+    school.nif = field(row, "nif");
+    school.stat = field(row, "stat");
+    school.authorizationNumber = field(row, "authorization_number");
+    school.authorizationDate = field(row, "authorization_date");
+    school.logoData = field(row, "logo_data");
+    school.directorName = field(row, "director_name");
+    school.slogan = field(row, "slogan");
+    return school;
+}
+
+std::string SchoolIdentity::displayName() const { return name.empty() ? kDefaultSchoolName : name; }
+
+SchoolIdentity loadSchoolIdentity(storage::Database& db) {
+    return SchoolIdentity::fromRow(db.selectOne("SELECT * FROM school_settings WHERE id=1"));
+}
+
+PdfWriter newPdfDocument(const DocumentOptions& options) { return PdfWriter(options); }
+
+void drawSchoolLogo(PdfWriter& document, const SchoolIdentity& school, double x, double y, double size) {
+    if (school.logoData.empty()) return;
+    ImageKind kind = school.logoData.starts_with("data:image/png") ? ImageKind::Png : ImageKind::Jpeg;
+    try {
+        document.addImage(school.logoData, kind, x, y, size, size, "school-logo");
+    } catch (...) {
+        // A damaged logo must not cost the user the document.
+    }
+}
+
+void drawHeaderBand(PdfWriter& document, const SchoolIdentity& school, std::string_view title,
+                    std::string_view subtitle) {
+    document.setFillColor(colors::kDarkGreen);
+    document.rect(0, 0, 210, 28, Paint::Fill);
+    drawSchoolLogo(document, school, 7, 4, 20);
+
+    document.setTextColor(colors::kWhite);
+    document.setFont(FontStyle::Bold);
+    document.setFontSize(15);
+    document.text(school.displayName(), 105, 11, Align::Center);
+    std::vector<std::string> lines;
+    if (!school.address.empty()) lines.push_back(school.address);
+    if (std::string contacts = joinFilled({school.phone, school.email}, " · "); !contacts.empty())
+        lines.push_back(contacts);
+    document.setFont(FontStyle::Normal);
+    document.setFontSize(8);
+    document.text(lines, 105, 18, Align::Center);
+
+    document.setTextColor(colors::kInk);
+    document.setFont(FontStyle::Bold);
+    document.setFontSize(16);
+    document.text(title, 105, 40, Align::Center);
+    document.setFont(FontStyle::Normal);
+    document.setFontSize(9);
+    document.text(subtitle, 105, 47, Align::Center);
+}
+
+void drawPageFooters(PdfWriter& document, const SchoolIdentity& school) {
+    const std::string legal = legalInfoLine(school);
+    const int pages = document.pageCount();
+    for (int page = 1; page <= pages; ++page) {
+        document.goToPage(page);
+        document.setDrawColor(colors::kSkyBlue);
+        document.line(14, 282, 196, 282);
+        document.setTextColor(colors::kGrey);
+        document.setFontSize(8);
+        if (!legal.empty()) document.text(legal, 105, 287, {Align::Center, 172});
+        document.text("Page " + std::to_string(page) + " / " + std::to_string(pages), 196, 292, Align::Right);
+    }
+}
+
+DocumentProperties schoolDocumentProperties(const SchoolIdentity& school, std::string title, std::string subject) {
+    return {std::move(title), std::move(subject), school.name.empty() ? "Tavelune" : school.name, "Tavelune"};
+}
+
+std::string legalInfoLine(const SchoolIdentity& school) {
+    auto part = [](const char* label, const std::string& value) { return value.empty() ? "" : label + value; };
+    return joinFilled({part("NIF : ", school.nif), part("STAT : ", school.stat),
+                       part("DÉCISION D'OUVERTURE : ", school.authorizationNumber),
+                       part("DATE D'OUVERTURE : ", school.authorizationDate)},
+                      " · ");
+}
+
+std::string safeFileName(std::string_view value) {
+    if (value.empty()) return "document";
+    std::string out;
+    bool inRun = false;
+    while (!value.empty()) {
+        char32_t c = 0;
+        size_t length = nextCodePoint(value, c);
+        bool kept = length > 0 && (c == '_' || c == '-' || isLetterOrDigit(c));
+        if (kept) {
+            out.append(value.substr(0, length));
+            inRun = false;
+        } else if (!inRun) {
+            out += '_';
+            inRun = true;
+        }
+        value.remove_prefix(std::max<size_t>(length, 1));
+    }
+    return out;
+}
+
+}  // namespace tavelune::school::pdf

@@ -1,0 +1,39 @@
+#include "school/documents/save_pdf.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "storage/errors.hpp"
+
+namespace tavelune::school::pdf {
+namespace {
+
+[[noreturn]] void failWrite(int error) {
+    std::string cause = error != 0 ? std::strerror(error) : "";
+    throw AppError(kPdfWriteFailed + (cause.empty() ? std::string("Erreur inconnue") : cause));
+}
+
+}  // namespace
+
+void writePdfFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) failWrite(errno);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) failWrite(errno);
+    if (std::fclose(file.release()) != 0) failWrite(errno);
+}
+
+bool savePdf(shell::Dialogs& dialogs, const std::vector<std::uint8_t>& bytes, const std::string& fileName) {
+    auto path = dialogs.saveFile("Enregistrer le PDF", fileName, {{"Document PDF", {"pdf"}}});
+    if (!path || path->empty()) return false;
+    writePdfFile(*path, bytes);
+    return true;
+}
+
+bool savePdf(shell::Dialogs& dialogs, PdfWriter& document, const std::string& fileName) {
+    return savePdf(dialogs, document.output(), fileName);
+}
+
+}  // namespace tavelune::school::pdf

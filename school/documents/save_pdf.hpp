@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "school/documents/pdf_writer.hpp"
+#include "shell/dialogs.hpp"
+
+namespace tavelune::school::pdf {
+
+inline constexpr const char* kPdfWriteFailed = "Le PDF a été créé, mais son écriture a échoué : ";
+
+// Asks for a path in the save dialog (the file name as the default, one filter "Document PDF")
+// and writes the document there. True when written, false when the dialog was cancelled (nothing
+// is written then). A failed write throws AppError with kPdfWriteFailed and the cause; a failure
+// of the dialog itself passes through as it is.
+bool savePdf(shell::Dialogs& dialogs, PdfWriter& document, const std::string& fileName);
+bool savePdf(shell::Dialogs& dialogs, const std::vector<std::uint8_t>& bytes, const std::string& fileName);
+
+// Writes the bytes to exactly that path; throws AppError with kPdfWriteFailed on failure.
+void writePdfFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace tavelune::school::pdf

@@ -1,0 +1,124 @@
+#include "school/documents/winansi.hpp"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+namespace tavelune::school::pdf {
+namespace {
+
+// One conversion descriptor per thread and direction: iconv_open is far too slow to call per text.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv cannot convert between UTF-8 and CP1252");
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much as it can; on return `in`/`inLeft` point at the first byte it refused (or
+    // the end) and the output has grown by what was converted. Returns errno of the stop, or 0.
+    int convert(const char*& in, size_t& inLeft, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        while (inLeft > 0) {
+            char buffer[1024];
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            char* inPtr = const_cast<char*>(in);
+            size_t result = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            int error = result == static_cast<size_t>(-1) ? errno : 0;
+            in = inPtr;
+            out.append(buffer, static_cast<size_t>(outPtr - buffer));
+            if (error != 0 && error != E2BIG) return error;
+        }
+        return 0;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& encoder() {
+    thread_local Converter converter("CP1252", "UTF-8");
+    return converter;
+}
+
+Converter& decoder() {
+    thread_local Converter converter("UTF-8", "CP1252");
+    return converter;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `s` and its code point, or 0 when the
+// bytes there are not one.
+size_t decodeUtf8(std::string_view s, char32_t& codePoint) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = byte(0);
+    size_t length;
+    char32_t min;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string toWinAnsi(std::string_view utf8) {
+    if (isAscii(utf8)) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    const char* in = utf8.data();
+    size_t left = utf8.size();
+    while (left > 0) {
+        if (encoder().convert(in, left, out) == 0) break;
+        // Stopped on a character CP1252 lacks, on bytes that are not UTF-8, or on a cut sequence.
+        char32_t codePoint = 0;
+        size_t length = decodeUtf8(std::string_view(in, left), codePoint);
+        out.push_back(length > 0 && codePoint == U'\u202F' ? '\xA0' : '?');
+        length = std::max<size_t>(length, 1);
+        in += length;
+        left -= length;
+    }
+    return out;
+}
+
+std::string fromWinAnsi(std::string_view winAnsi) {
+    if (isAscii(winAnsi)) return std::string(winAnsi);
+    std::string out;
+    out.reserve(winAnsi.size() * 2);
+    const char* in = winAnsi.data();
+    size_t left = winAnsi.size();
+    while (left > 0) {
+        if (decoder().convert(in, left, out) == 0) break;
+        out.push_back('?');
+        ++in;
+        --left;
+    }
+    return out;
+}
+
+}  // namespace tavelune::school::pdf
