@@ -4,6 +4,10 @@
 namespace tavelune::school {
 void registerStartupCommands(shell::CommandTable& table);
 void registerTodayCommand(shell::CommandTable& table);
+void registerYearsCommands(shell::CommandTable& table);
+void registerClassesCommands(shell::CommandTable& table);
+void registerStudentsCommands(shell::CommandTable& table);
+void registerSubjectsCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -17,7 +21,11 @@ void registerAllCommands(CommandTable& table) {
     school::registerStartupCommands(table);
     school::registerTodayCommand(table);
     storage::registerMaintenanceCommands(table);
+    school::registerYearsCommands(table);
+    school::registerClassesCommands(table);
     registerAccountCommands(table);
+    school::registerStudentsCommands(table);
+    school::registerSubjectsCommands(table);
 }
 
 }  // namespace tavelune::shell

@@ -1,6 +1,10 @@
 import type { ComponentType } from "react";
 import { EmptyState } from "../kit";
 import type { ScreenProps } from "./screenProps";
+import { AcademicYearsScreen } from "../../school/screens/years/AcademicYearsScreen";
+import { ClassesScreen } from "../../school/screens/classes/ClassesScreen";
+import { SubjectsScreen } from "../../school/screens/subjects/SubjectsScreen";
+import { StudentsScreen } from "../../school/screens/students/StudentsScreen";
 
 export type ScreenComponent = ComponentType<ScreenProps>;
 
@@ -18,11 +22,11 @@ function comingSoon(label: string): ScreenComponent {
 export const moduleScreens: Record<string, ScreenComponent> = {
   dashboard: comingSoon("Tableau de bord"),
   school: comingSoon("Paramètres de l’école"),
-  years: comingSoon("Années scolaires"),
+  years: AcademicYearsScreen,
   events: comingSoon("Événements de l’école"),
   activities: comingSoon("Activités para-scolaires"),
   timetable: comingSoon("Emploi du temps"),
-  students: comingSoon("Élèves & inscriptions"),
+  students: StudentsScreen,
   attendance: comingSoon("Présences et absences"),
   certificates: comingSoon("Délivrance certificat"),
   photos: comingSoon("Galerie des photos"),
@@ -32,9 +36,9 @@ export const moduleScreens: Record<string, ScreenComponent> = {
 // The screen of each hub tab, same rule. The report cards tab opens with section "bulletins":
 // reports: (props) => <ReportCardsScreen {...props} section="bulletins" />,
 export const hubTabScreens: Record<string, ScreenComponent> = {
-  classes: comingSoon("CLASSE"),
+  classes: ClassesScreen,
   teachers: comingSoon("PROF"),
-  subjects: comingSoon("MATIÈRES"),
+  subjects: SubjectsScreen,
   grades: comingSoon("SAISIES DES NOTES"),
   reports: comingSoon("CRÉATION BULLETIN"),
   payments: comingSoon("Paiements frais de scolarité"),

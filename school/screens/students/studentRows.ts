@@ -1,0 +1,67 @@
+// The rows the students commands answer, and what the screen derives from them.
+
+export type StudentRecord = {
+  id: number;
+  registration_number: string;
+  last_name: string;
+  first_name: string | null;
+  gender: string | null;
+  birth_date: string | null;
+  birth_place: string | null;
+  address: string | null;
+  guardian_name: string | null;
+  guardian_phone: string | null;
+  notes?: string | null;
+  photo_data: string | null;
+  created_at?: string;
+};
+
+// One enrolment of the viewed year with its pupil (`id` is the pupil's).
+export type EnrolledStudent = StudentRecord & {
+  enrollment_id: number;
+  enrollment_date: string | null;
+  status: string;
+  class_id: number;
+  class_name: string;
+};
+
+// A pupil record offered for re-enrolment.
+export type StudentChoice = StudentRecord & {
+  enrolled_current_year: number;
+  last_year: string | null;
+  last_class: string | null;
+};
+
+export type SchoolClass = { id: number; academic_year_id: number; name: string };
+
+export type ClassFolder = { schoolClass: SchoolClass; pupils: EnrolledStudent[] };
+
+// A pupil stays when matricule, names, class and guardian, joined by blanks and in lower case,
+// contain the search text in lower case (the text is not trimmed).
+export function matchesSearch(row: EnrolledStudent, search: string): boolean {
+  const haystack = [row.registration_number, row.last_name, row.first_name, row.class_name, row.guardian_name]
+    .map((part) => part ?? "")
+    .join(" ")
+    .toLowerCase();
+  return haystack.includes(search.toLowerCase());
+}
+
+// One folder per class of the year, in the classes' order, for the classes that keep a pupil.
+export function classFolders(classes: SchoolClass[], pupils: EnrolledStudent[]): ClassFolder[] {
+  return classes
+    .map((schoolClass) => ({ schoolClass, pupils: pupils.filter((row) => row.class_id === schoolClass.id) }))
+    .filter((folder) => folder.pupils.length > 0);
+}
+
+export function headcountText(count: number): string {
+  const plural = count > 1 ? "s" : "";
+  return `${count} élève${plural} enregistré${plural}`;
+}
+
+// How a pupil reads in the re-enrolment choice.
+export function choiceLabel(choice: StudentChoice): string {
+  let label = `${choice.registration_number} · ${choice.last_name} ${choice.first_name ?? ""}`;
+  if (choice.last_class) label += ` · ${choice.last_class} (${choice.last_year ?? ""})`;
+  if (choice.enrolled_current_year === 1) label += " · déjà inscrit(e) cette année";
+  return label;
+}

@@ -1,0 +1,231 @@
+#include "school/screens/students/students.hpp"
+
+#include <string>
+
+#include "school/screens/students/photo_check.hpp"
+#include "school/screens/years/blank_text.hpp"
+#include "shell/command_env.hpp"
+#include "storage/errors.hpp"
+#include "storage/years.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using shell::Access;
+using shell::CommandEnv;
+using shell::Json;
+using shell::Runs;
+namespace arg = shell::arg;
+
+// A second pupil with the matricule, or a second enrolment of the pupil in the year.
+constexpr const char* kDuplicate = "Ce matricule existe déjà ou l’élève est déjà inscrit cette année.";
+constexpr const char* kSaveFailed = "Inscription impossible : ";
+constexpr const char* kNotUpdated = "La fiche de l’élève n’a pas pu être mise à jour.";
+
+// The columns of the pupil form, as the record names them.
+constexpr const char* kPupilFields[] = {"registration_number", "last_name", "first_name", "gender",
+                                        "birth_date", "birth_place", "address", "guardian_name",
+                                        "guardian_phone", "photo_data"};
+
+std::string text(const Json& args, const char* key) {
+    return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
+}
+
+Json valueOrNull(const Json& args, const char* key) { return args.contains(key) ? args[key] : Json(nullptr); }
+
+// The checks every save makes first, in this order, before anything is read or written.
+void requireClassAndDate(const Json& args, bool yearGiven) {
+    if (!yearGiven || valueOrNull(args, "class_id").is_null() || isBlank(text(args, "enrollment_date"))) {
+        throw AppError("Choisissez la classe et la date d’inscription.");
+    }
+}
+
+void requireNumberAndName(const Json& args) {
+    if (isBlank(text(args, "registration_number")) || isBlank(text(args, "last_name"))) {
+        throw AppError("Le matricule et le nom de l’élève sont obligatoires.");
+    }
+}
+
+// A class that belongs to the year the enrolment is written in.
+void requireClassOfYear(storage::Connection& c, const Json& classId, const Json& yearId) {
+    const Json rows =
+        c.select("SELECT id FROM classes WHERE id=$1 AND academic_year_id=$2", Json::array({classId, yearId}));
+    if (rows.empty()) throw AppError("Classe introuvable.");
+}
+
+// Runs a write and words its failure as the screen shows it: a unique refusal as its own sentence
+// (when the write has one), anything else after the prefix.
+template <class Job>
+Json reportedAs(const std::string& prefix, const char* uniqueRefusal, Job&& job) {
+    try {
+        return job();
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        if (uniqueRefusal && message.find("UNIQUE") != std::string::npos) throw AppError(uniqueRefusal);
+        throw AppError(prefix + message);
+    }
+}
+
+Json listEnrolled(const Json& args, CommandEnv& env) {
+    return env.db.select(
+        "SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, s.* "
+        "FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
+        "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name",
+        Json::array({args["yearId"]}));
+}
+
+Json listClasses(const Json& args, CommandEnv& env) {
+    return env.db.select("SELECT * FROM classes WHERE academic_year_id=$1 ORDER BY name", Json::array({args["yearId"]}));
+}
+
+// Every pupil record, with whether it is enrolled in the year and the year and class of its latest
+// enrolment (latest year start first, then latest enrolment).
+Json listChoices(const Json& args, CommandEnv& env) {
+    return env.db.select(
+        "SELECT s.*, "
+        "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+        "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
+        "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+        "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_year, "
+        "(SELECT pc.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+        "JOIN classes pc ON pc.id = previous_e.class_id "
+        "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
+        "FROM students s ORDER BY s.last_name, s.first_name",
+        Json::array({args["yearId"]}));
+}
+
+// A new pupil with its first enrolment, or a known pupil enrolled again, in the given year. The
+// pupil and its enrolment are written together or not at all.
+Json enrol(const Json& args, CommandEnv& env) {
+    const std::string mode = text(args, "mode");
+    if (mode != "new" && mode != "existing") throw AppError("Mode d’inscription inconnu.");
+    const Json yearId = valueOrNull(args, "yearId");
+    requireClassAndDate(args, !yearId.is_null());
+    if (mode == "new") requireNumberAndName(args);
+    if (mode == "existing" && valueOrNull(args, "existing_id").is_null()) {
+        throw AppError("Choisissez l’élève à réinscrire.");
+    }
+    const std::string photo = text(args, "photo_data");
+    requireStorablePhoto(photo);
+
+    return reportedAs(kSaveFailed, kDuplicate, [&] {
+        return env.db.transaction([&](storage::Connection& c) -> Json {
+            storage::assertYearOpen(env.db, yearId);
+            requireClassOfYear(c, args["class_id"], yearId);
+            Json studentId;
+            if (mode == "new") {
+                // Matricule and names trimmed; the other fields as typed.
+                studentId = c.execute(
+                                 "INSERT INTO students (registration_number,last_name,first_name,gender,birth_date,"
+                                 "birth_place,address,guardian_name,guardian_phone,photo_data) "
+                                 "VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10)",
+                                 Json::array({trimBlanks(text(args, "registration_number")),
+                                              trimBlanks(text(args, "last_name")), trimBlanks(text(args, "first_name")),
+                                              text(args, "gender"), text(args, "birth_date"), text(args, "birth_place"),
+                                              text(args, "address"), text(args, "guardian_name"),
+                                              text(args, "guardian_phone"), photo}))
+                                .lastInsertId;
+            } else {
+                studentId = args["existing_id"];
+                if (c.select("SELECT id FROM students WHERE id=$1", Json::array({studentId})).empty()) {
+                    throw AppError("Élève introuvable.");
+                }
+                // Re-enrolment keeps the record; only a photo the form holds replaces the stored one.
+                if (!photo.empty()) {
+                    c.execute("UPDATE students SET photo_data=$1 WHERE id=$2", Json::array({photo, studentId}));
+                }
+            }
+            const auto enrolment = c.execute(
+                "INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,$4)",
+                Json::array({yearId, studentId, args["class_id"], text(args, "enrollment_date")}));
+            return Json{{"student_id", studentId}, {"enrollment_id", enrolment.lastInsertId}, {"created", mode == "new"}};
+        });
+    });
+}
+
+// The pupil's record (shared by every year) and the class and date of the enrolment edited.
+Json update(const Json& args, CommandEnv& env) {
+    requireClassAndDate(args, true);
+    requireNumberAndName(args);
+    const std::string photo = text(args, "photo_data");
+    requireStorablePhoto(photo);
+
+    return reportedAs(kSaveFailed, kDuplicate, [&] {
+        return env.db.transaction([&](storage::Connection& c) -> Json {
+            const Json rows = c.select("SELECT id, academic_year_id, student_id FROM enrollments WHERE id=$1",
+                                       Json::array({args["enrollmentId"]}));
+            if (rows.empty()) throw AppError(kNotUpdated);
+            const Json& enrolment = rows.front();
+            storage::assertYearOpen(env.db, enrolment["academic_year_id"]);
+            requireClassOfYear(c, args["class_id"], enrolment["academic_year_id"]);
+            const auto pupil = c.execute(
+                "UPDATE students SET registration_number=$1,last_name=$2,first_name=$3,gender=$4,birth_date=$5,"
+                "birth_place=$6,address=$7,guardian_name=$8,guardian_phone=$9,photo_data=$10 WHERE id=$11",
+                Json::array({trimBlanks(text(args, "registration_number")), trimBlanks(text(args, "last_name")),
+                             trimBlanks(text(args, "first_name")), text(args, "gender"), text(args, "birth_date"),
+                             text(args, "birth_place"), trimBlanks(text(args, "address")),
+                             trimBlanks(text(args, "guardian_name")), trimBlanks(text(args, "guardian_phone")), photo,
+                             enrolment["student_id"]}));
+            const auto placement =
+                c.execute("UPDATE enrollments SET class_id=$1,enrollment_date=$2 WHERE id=$3 AND academic_year_id=$4",
+                          Json::array({args["class_id"], text(args, "enrollment_date"), enrolment["id"],
+                                       enrolment["academic_year_id"]}));
+            if (pupil.rowsAffected == 0 || placement.rowsAffected == 0) throw AppError(kNotUpdated);
+            return Json{{"student_id", enrolment["student_id"]}, {"enrollment_id", enrolment["id"]}};
+        });
+    });
+}
+
+// Takes the pupil out of the enrolment's year with what hangs on that enrolment; the record goes
+// too when it was its last enrolment.
+Json removeFromYear(const Json& args, CommandEnv& env) {
+    return reportedAs("Suppression impossible : ", nullptr, [&] {
+        return env.db.transaction([&](storage::Connection& c) -> Json {
+            const Json rows = c.select("SELECT id, academic_year_id, student_id FROM enrollments WHERE id=$1",
+                                       Json::array({args["enrollmentId"]}));
+            if (rows.empty()) throw AppError("Cette inscription n’existe plus.");
+            const Json& enrolment = rows.front();
+            storage::assertYearOpen(env.db, enrolment["academic_year_id"]);
+            const Json id = Json::array({enrolment["id"]});
+            c.execute("DELETE FROM payments WHERE enrollment_id=$1", id);
+            c.execute("DELETE FROM activity_enrollments WHERE enrollment_id=$1", id);
+            c.execute("DELETE FROM grades WHERE enrollment_id=$1", id);
+            c.execute("DELETE FROM enrollments WHERE id=$1 AND academic_year_id=$2",
+                      Json::array({enrolment["id"], enrolment["academic_year_id"]}));
+            const Json left = c.select("SELECT COUNT(*) AS total FROM enrollments WHERE student_id=$1",
+                                       Json::array({enrolment["student_id"]}));
+            const bool lastEnrolment = left.front()["total"].get<std::int64_t>() == 0;
+            if (lastEnrolment) c.execute("DELETE FROM students WHERE id=$1", Json::array({enrolment["student_id"]}));
+            return Json{{"student_deleted", lastEnrolment}};
+        });
+    });
+}
+
+std::vector<shell::ArgSpec> pupilFormArgs() {
+    std::vector<shell::ArgSpec> specs;
+    for (const char* field : kPupilFields) specs.push_back(arg::optional(arg::text(field)));
+    specs.push_back(arg::optional(arg::integer("class_id")));
+    specs.push_back(arg::optional(arg::text("enrollment_date")));
+    return specs;
+}
+
+}  // namespace
+
+void registerStudentsCommands(shell::CommandTable& table) {
+    table.add({"students.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listEnrolled});
+    table.add({"students.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
+    table.add({"students.choices", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listChoices});
+
+    std::vector<shell::ArgSpec> enrolArgs = {arg::optional(arg::integer("yearId")), arg::text("mode"),
+                                             arg::optional(arg::integer("existing_id"))};
+    for (auto& spec : pupilFormArgs()) enrolArgs.push_back(std::move(spec));
+    table.add({"students.enrol", Access::SignedIn, Runs::Worker, std::move(enrolArgs), enrol});
+
+    std::vector<shell::ArgSpec> updateArgs = {arg::integer("enrollmentId")};
+    for (auto& spec : pupilFormArgs()) updateArgs.push_back(std::move(spec));
+    table.add({"students.update", Access::SignedIn, Runs::Worker, std::move(updateArgs), update});
+
+    table.add({"students.remove", Access::SignedIn, Runs::Worker, {arg::integer("enrollmentId")}, removeFromYear});
+}
+
+}  // namespace tavelune::school

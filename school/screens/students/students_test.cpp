@@ -1,0 +1,440 @@
+#include "school/screens/students/students.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "school/documents/sample_images_test_support.hpp"
+#include "school/screens/students/photo_check.hpp"
+#include "school/screens/years/screen_test_env.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using shell::Json;
+using pdf::testing::kBluePng;
+using pdf::testing::kNotBase64;
+using pdf::testing::kRedJpeg;
+
+constexpr const char* kClosed = "Cette année est clôturée et ne peut plus être modifiée.";
+constexpr const char* kDuplicate = "Ce matricule existe déjà ou l’élève est déjà inscrit cette année.";
+
+struct StudentsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
+    std::int64_t year = 0;       // 2025–2026, open and active
+    std::int64_t lastYear = 0;   // 2024–2025, open
+    std::int64_t classA = 0;     // 6e A of `year`
+    std::int64_t classB = 0;     // 5e A of `year`
+    std::int64_t oldClass = 0;   // CM2 of `lastYear`
+
+    void SetUp() override {
+        registerStudentsCommands(table);
+        signInAs("secretaire");
+        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
+        lastYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2024–2025','2024-09-01','2025-07-15')");
+        classA = addClass(year, "6e A");
+        classB = addClass(year, "5e A");
+        oldClass = addClass(lastYear, "CM2");
+    }
+    std::int64_t addClass(std::int64_t inYear, const std::string& name) {
+        return insert("INSERT INTO classes (academic_year_id, name) VALUES ($1,$2)", Json::array({inYear, name}));
+    }
+    void closeYear(std::int64_t id) {
+        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
+    }
+    // The form of a new pupil, as the page sends it.
+    Json newPupil(const std::string& number, const std::string& lastName, std::int64_t inYear, std::int64_t classId) {
+        return {{"yearId", inYear},
+                {"mode", "new"},
+                {"existing_id", nullptr},
+                {"registration_number", number},
+                {"last_name", lastName},
+                {"first_name", "Hery"},
+                {"gender", "Masculin"},
+                {"birth_date", "2013-05-02"},
+                {"birth_place", "Antsirabe"},
+                {"address", "Lot II A 12"},
+                {"guardian_name", "Rabe Paul"},
+                {"guardian_phone", "034 11 222 33"},
+                {"photo_data", ""},
+                {"class_id", classId},
+                {"enrollment_date", "2025-09-02"}};
+    }
+    Json reEnrolment(std::int64_t studentId, std::int64_t inYear, std::int64_t classId, const std::string& photo = "") {
+        return {{"yearId", inYear},  {"mode", "existing"},     {"existing_id", studentId},
+                {"photo_data", photo}, {"class_id", classId}, {"enrollment_date", "2025-09-03"}};
+    }
+    // Enrols a new pupil; answers {student_id, enrollment_id, created}.
+    Json enrolNew(const std::string& number, const std::string& lastName, std::int64_t inYear, std::int64_t classId) {
+        return ok("students.enrol", newPupil(number, lastName, inYear, classId));
+    }
+    Json editForm(std::int64_t enrollmentId, const std::string& number, const std::string& lastName, std::int64_t classId) {
+        Json form = newPupil(number, lastName, year, classId);
+        form.erase("yearId");
+        form.erase("mode");
+        form.erase("existing_id");
+        form["enrollmentId"] = enrollmentId;
+        return form;
+    }
+    Json student(std::int64_t id) { return rows("SELECT * FROM students WHERE id=$1", Json::array({id}))[0]; }
+    static std::int64_t id(const Json& answer, const char* key) { return answer[key].get<std::int64_t>(); }
+};
+
+TEST_F(StudentsCommands, ListsTheYearsPupilsByNameWithTheirClass) {
+    const Json b = enrolNew("M-2", "Rasoa", year, classB);
+    const Json a = enrolNew("M-1", "Andry", year, classA);
+    enrolNew("M-3", "Zafy", lastYear, oldClass);
+    insert("UPDATE students SET first_name='Aina' WHERE id=$1", Json::array({id(a, "student_id")}));
+
+    const Json list = ok("students.list", {{"yearId", year}});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["last_name"], "Andry");
+    EXPECT_EQ(list[0]["id"], a["student_id"]);  // the pupil's id
+    EXPECT_EQ(list[0]["enrollment_id"], a["enrollment_id"]);
+    EXPECT_EQ(list[0]["class_id"], classA);
+    EXPECT_EQ(list[0]["class_name"], "6e A");
+    EXPECT_EQ(list[0]["status"], "active");
+    EXPECT_EQ(list[0]["enrollment_date"], "2025-09-02");
+    EXPECT_EQ(list[0]["guardian_phone"], "034 11 222 33");
+    EXPECT_EQ(list[1]["registration_number"], "M-2");
+    EXPECT_EQ(list[1]["class_name"], "5e A");
+    EXPECT_TRUE(ok("students.list", {{"yearId", 999}}).empty());
+
+    const Json classes = ok("students.classes", {{"yearId", year}});
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0]["name"], "5e A");
+    EXPECT_EQ(classes[1]["name"], "6e A");
+    EXPECT_EQ(classes[1]["academic_year_id"], year);
+    (void)b;
+}
+
+TEST_F(StudentsCommands, ChoicesShowEveryRecordWithItsLatestEnrolment) {
+    // Rakoto: CM2 last year, then 6e A this year; Be: only last year; a record left without enrolment.
+    const Json rakoto = enrolNew("M-1", "Rakoto", lastYear, oldClass);
+    ok("students.enrol", reEnrolment(id(rakoto, "student_id"), year, classA));
+    enrolNew("M-2", "Be", lastYear, oldClass);
+    insert("INSERT INTO students (registration_number, last_name) VALUES ('M-9', 'Ny')");
+    // An older year created later: "latest" goes by the year's start date, not by ids.
+    const std::int64_t olderYear =
+        insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2023–2024','2023-09-01','2024-07-15')");
+    ok("students.enrol", reEnrolment(id(rakoto, "student_id"), olderYear, addClass(olderYear, "CM1")));
+
+    const Json choices = ok("students.choices", {{"yearId", year}});
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[0]["last_name"], "Be");
+    EXPECT_EQ(choices[0]["enrolled_current_year"], 0);
+    EXPECT_EQ(choices[0]["last_year"], "2024–2025");
+    EXPECT_EQ(choices[0]["last_class"], "CM2");
+    EXPECT_EQ(choices[1]["last_name"], "Ny");
+    EXPECT_TRUE(choices[1]["last_year"].is_null());
+    EXPECT_TRUE(choices[1]["last_class"].is_null());
+    EXPECT_EQ(choices[2]["last_name"], "Rakoto");
+    EXPECT_EQ(choices[2]["enrolled_current_year"], 1);
+    EXPECT_EQ(choices[2]["last_year"], "2025–2026");
+    EXPECT_EQ(choices[2]["last_class"], "6e A");
+    EXPECT_EQ(choices[2]["guardian_name"], "Rabe Paul");
+
+    // Viewed from last year, Rakoto's latest enrolment is still this year's.
+    const Json fromLastYear = ok("students.choices", {{"yearId", lastYear}});
+    EXPECT_EQ(fromLastYear[2]["enrolled_current_year"], 1);
+    EXPECT_EQ(fromLastYear[0]["enrolled_current_year"], 1);
+    EXPECT_EQ(fromLastYear[1]["enrolled_current_year"], 0);
+}
+
+TEST_F(StudentsCommands, ANewPupilIsStoredWithItsFirstEnrolment) {
+    Json form = newPupil("  ELV-0001 ", "\u00a0Rakoto ", year, classA);
+    form["first_name"] = " Hery ";
+    form["address"] = " Lot II A 12 ";
+    form["guardian_name"] = " Rabe ";
+    form["guardian_phone"] = " 034 ";
+    form["gender"] = "";
+    form["birth_date"] = "";
+    form["photo_data"] = kRedJpeg;
+    const Json answer = ok("students.enrol", form);
+    EXPECT_EQ(answer["created"], true);
+
+    const Json pupil = student(id(answer, "student_id"));
+    EXPECT_EQ(pupil["registration_number"], "ELV-0001");
+    EXPECT_EQ(pupil["last_name"], "Rakoto");
+    EXPECT_EQ(pupil["first_name"], "Hery");
+    // The other fields are stored as typed.
+    EXPECT_EQ(pupil["address"], " Lot II A 12 ");
+    EXPECT_EQ(pupil["guardian_name"], " Rabe ");
+    EXPECT_EQ(pupil["guardian_phone"], " 034 ");
+    EXPECT_EQ(pupil["gender"], "");
+    EXPECT_EQ(pupil["birth_date"], "");
+    EXPECT_EQ(pupil["birth_place"], "Antsirabe");
+    EXPECT_EQ(pupil["photo_data"], kRedJpeg);
+    const Json enrolment = rows("SELECT * FROM enrollments WHERE id=$1", Json::array({answer["enrollment_id"]}))[0];
+    EXPECT_EQ(enrolment["academic_year_id"], year);
+    EXPECT_EQ(enrolment["student_id"], answer["student_id"]);
+    EXPECT_EQ(enrolment["class_id"], classA);
+    EXPECT_EQ(enrolment["enrollment_date"], "2025-09-02");
+    EXPECT_EQ(enrolment["status"], "active");
+}
+
+TEST_F(StudentsCommands, FormRefusalsComeInOrderAndWriteNothing) {
+    const Json known = enrolNew("M-1", "Rakoto", lastYear, oldClass);
+    const std::int64_t pupils = count("SELECT COUNT(*) FROM students");
+    auto with = [&](Json form, const Json& changes) {
+        for (const auto& [key, value] : changes.items()) form[key] = value;
+        return form;
+    };
+    const Json fresh = newPupil("M-2", "Be", year, classA);
+    const Json again = reEnrolment(id(known, "student_id"), year, classA);
+    const std::string classAndDate = "Choisissez la classe et la date d’inscription.";
+    const std::string numberAndName = "Le matricule et le nom de l’élève sont obligatoires.";
+    struct Case {
+        Json form;
+        std::string error;
+    } cases[] = {
+        // The class and the date come first, whatever else is missing.
+        {with(fresh, {{"yearId", nullptr}, {"registration_number", ""}}), classAndDate},
+        {with(fresh, {{"class_id", nullptr}, {"last_name", " "}}), classAndDate},
+        {with(fresh, {{"enrollment_date", " \t"}}), classAndDate},
+        {with(again, {{"class_id", nullptr}, {"existing_id", nullptr}}), classAndDate},
+        {with(fresh, {{"registration_number", " \u00a0 "}}), numberAndName},
+        {with(fresh, {{"last_name", "\t"}, {"photo_data", kBluePng}}), numberAndName},
+        {with(fresh, {{"registration_number", nullptr}}), numberAndName},
+        {with(again, {{"existing_id", nullptr}, {"photo_data", kBluePng}}), "Choisissez l’élève à réinscrire."},
+        {with(fresh, {{"mode", "edit"}}), "Mode d’inscription inconnu."},
+        // Then the photo, then the year and the class, read from the database.
+        {with(fresh, {{"photo_data", kBluePng}, {"yearId", 999}}), "La photo de l’élève n’est pas une image JPEG valide."},
+        {with(fresh, {{"yearId", 999}}), "Inscription impossible : Année scolaire introuvable."},
+        {with(fresh, {{"class_id", oldClass}}), "Inscription impossible : Classe introuvable."},
+        {with(again, {{"class_id", 999}}), "Inscription impossible : Classe introuvable."},
+        {with(again, {{"existing_id", 999}}), "Inscription impossible : Élève introuvable."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal("students.enrol", c.form), c.error) << c.form.dump();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), pupils);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM enrollments WHERE academic_year_id=$1", Json::array({year})), 0);
+}
+
+TEST_F(StudentsCommands, MatriculesAreUniqueAsStoredAndAPupilEnrolsOncePerYear) {
+    const Json first = enrolNew("ELV-1", "Rakoto", year, classA);
+    EXPECT_EQ(refusal("students.enrol", newPupil(" ELV-1 ", "Be", year, classB)), kDuplicate);  // trimmed first
+    EXPECT_EQ(refusal("students.enrol", newPupil("ELV-1", "Be", lastYear, oldClass)), kDuplicate);  // any year
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 1);  // the refused pupils left nothing behind
+    enrolNew("elv-1", "Be", year, classB);                 // letter case counts
+
+    // Re-enrolling a pupil into a year it is already in is refused; into another year it is not.
+    EXPECT_EQ(refusal("students.enrol", reEnrolment(id(first, "student_id"), year, classB)), kDuplicate);
+    const Json again = ok("students.enrol", reEnrolment(id(first, "student_id"), lastYear, oldClass));
+    EXPECT_EQ(again["created"], false);
+    EXPECT_EQ(again["student_id"], first["student_id"]);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM enrollments WHERE student_id=$1", Json::array({first["student_id"]})), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 2);
+}
+
+TEST_F(StudentsCommands, ANewPupilWhoseEnrolmentFailsLeavesNoRecord) {
+    insert("CREATE TRIGGER refuse_enrolment BEFORE INSERT ON enrollments BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+    const std::string error = refusal("students.enrol", newPupil("M-1", "Rakoto", year, classA));
+    EXPECT_EQ(error.rfind("Inscription impossible : ", 0), 0u) << error;
+    EXPECT_NE(error.find("disque plein"), std::string::npos) << error;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 0);
+}
+
+TEST_F(StudentsCommands, ReEnrolmentKeepsTheRecordAndReplacesOnlyAGivenPhoto) {
+    const Json first = enrolNew("M-1", "Rakoto", lastYear, oldClass);
+    const std::int64_t pupil = id(first, "student_id");
+    insert("UPDATE students SET photo_data=$1, notes='Asthme' WHERE id=$2", Json::array({kRedJpeg, pupil}));
+    const Json before = student(pupil);
+
+    // An emptied photo keeps the stored one, and no other field moves.
+    ok("students.enrol", reEnrolment(pupil, year, classA, ""));
+    EXPECT_EQ(student(pupil), before);
+
+    const std::int64_t nextYear =
+        insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
+    const std::string otherJpeg = std::string(kRedJpeg).substr(0, std::string(kRedJpeg).size() - 4) + "AAA=";
+    ok("students.enrol", reEnrolment(pupil, nextYear, addClass(nextYear, "4e A"), otherJpeg));
+    Json expected = before;
+    expected["photo_data"] = otherJpeg;
+    EXPECT_EQ(student(pupil), expected);
+}
+
+TEST_F(StudentsCommands, AnEditChangesTheRecordAndThisYearsEnrolment) {
+    const Json old = enrolNew("M-1", "Rakoto", lastYear, oldClass);
+    const Json current = ok("students.enrol", reEnrolment(id(old, "student_id"), year, classA));
+    Json form = editForm(id(current, "enrollment_id"), " M-10 ", " Rakotobe ", classB);
+    form["first_name"] = " Aina ";
+    form["address"] = " Lot 7 ";
+    form["guardian_name"] = " Rabe ";
+    form["guardian_phone"] = " 033 ";
+    form["gender"] = "Féminin";
+    form["birth_place"] = " Toamasina ";
+    form["photo_data"] = "";
+    form["enrollment_date"] = "2025-10-01";
+    const Json answer = ok("students.update", form);
+    EXPECT_EQ(answer, (Json{{"student_id", old["student_id"]}, {"enrollment_id", current["enrollment_id"]}}));
+
+    const Json pupil = student(id(old, "student_id"));
+    EXPECT_EQ(pupil["registration_number"], "M-10");
+    EXPECT_EQ(pupil["last_name"], "Rakotobe");
+    EXPECT_EQ(pupil["first_name"], "Aina");
+    EXPECT_EQ(pupil["address"], "Lot 7");  // trimmed in an edit
+    EXPECT_EQ(pupil["guardian_name"], "Rabe");
+    EXPECT_EQ(pupil["guardian_phone"], "033");
+    EXPECT_EQ(pupil["gender"], "Féminin");
+    EXPECT_EQ(pupil["birth_place"], " Toamasina ");  // as typed
+    EXPECT_EQ(pupil["photo_data"], "");
+    const Json enrolments = rows("SELECT id, class_id, enrollment_date FROM enrollments ORDER BY id");
+    EXPECT_EQ(enrolments[0], (Json{{"id", old["enrollment_id"]}, {"class_id", oldClass}, {"enrollment_date", "2025-09-02"}}));
+    EXPECT_EQ(enrolments[1], (Json{{"id", current["enrollment_id"]}, {"class_id", classB}, {"enrollment_date", "2025-10-01"}}));
+}
+
+TEST_F(StudentsCommands, EditRefusals) {
+    const Json a = enrolNew("M-1", "Rakoto", year, classA);
+    enrolNew("M-2", "Be", year, classA);
+    const std::int64_t enrolment = id(a, "enrollment_id");
+    auto with = [&](const Json& changes) {
+        Json form = editForm(enrolment, "M-1", "Rakoto", classA);
+        for (const auto& [key, value] : changes.items()) form[key] = value;
+        return form;
+    };
+    struct Case {
+        Json form;
+        std::string error;
+    } cases[] = {
+        {with({{"class_id", nullptr}, {"registration_number", ""}}), "Choisissez la classe et la date d’inscription."},
+        {with({{"enrollment_date", ""}}), "Choisissez la classe et la date d’inscription."},
+        {with({{"registration_number", " "}}), "Le matricule et le nom de l’élève sont obligatoires."},
+        {with({{"last_name", ""}, {"photo_data", kNotBase64}}), "Le matricule et le nom de l’élève sont obligatoires."},
+        {with({{"photo_data", kNotBase64}}), "La photo de l’élève n’est pas une image JPEG valide."},
+        {with({{"registration_number", "M-2"}}), kDuplicate},
+        {with({{"class_id", oldClass}}), "Inscription impossible : Classe introuvable."},
+        {with({{"enrollmentId", 999}}), "Inscription impossible : La fiche de l’élève n’a pas pu être mise à jour."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal("students.update", c.form), c.error) << c.form.dump();
+    EXPECT_EQ(student(id(a, "student_id"))["registration_number"], "M-1");
+    EXPECT_EQ(count("SELECT class_id FROM enrollments WHERE id=$1", Json::array({enrolment})), classA);
+}
+
+TEST_F(StudentsCommands, AClosedYearRefusesEveryWriteOfItsEnrolments) {
+    const Json old = enrolNew("M-1", "Rakoto", lastYear, oldClass);
+    const Json current = ok("students.enrol", reEnrolment(id(old, "student_id"), year, classA));
+    const std::string before = rows("SELECT * FROM students")[0].dump();
+    closeYear(lastYear);
+    const std::string closed = std::string("Inscription impossible : ") + kClosed;
+
+    EXPECT_EQ(refusal("students.enrol", newPupil("M-2", "Be", lastYear, oldClass)), closed);
+    const std::int64_t nextYear =
+        insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
+    addClass(nextYear, "4e A");
+    closeYear(nextYear);
+    EXPECT_EQ(refusal("students.enrol", reEnrolment(id(old, "student_id"), nextYear, oldClass)), closed);
+    // An edit or a removal checks the enrolment's own year.
+    EXPECT_EQ(refusal("students.update", editForm(id(old, "enrollment_id"), "M-9", "Rakoto", oldClass)), closed);
+    EXPECT_EQ(refusal("students.remove", {{"enrollmentId", old["enrollment_id"]}}),
+              std::string("Suppression impossible : ") + kClosed);
+    EXPECT_EQ(rows("SELECT * FROM students")[0].dump(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM enrollments"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 1);
+
+    // The open year's enrolment of the same pupil stays writable.
+    ok("students.update", editForm(id(current, "enrollment_id"), "M-9", "Rakoto", classB));
+    EXPECT_EQ(student(id(old, "student_id"))["registration_number"], "M-9");
+}
+
+TEST_F(StudentsCommands, RemovalTakesTheEnrolmentsDataAndTheLastRecord) {
+    const Json old = enrolNew("M-1", "Rakoto", lastYear, oldClass);
+    const Json current = ok("students.enrol", reEnrolment(id(old, "student_id"), year, classA));
+    const Json onlyHere = enrolNew("M-2", "Be", year, classA);
+    // What hangs on each enrolment: payments, an activity, grades, a report card, attendance.
+    auto attach = [&](std::int64_t inYear, const Json& enrolment) {
+        const Json e = enrolment["enrollment_id"];
+        const std::int64_t subject = insert("INSERT INTO subjects (academic_year_id, name) VALUES ($1,'Maths ' || $2)",
+                                            Json::array({inYear, e}));
+        const std::int64_t activity =
+            insert("INSERT INTO activities (academic_year_id, name) VALUES ($1,'Football')", Json::array({inYear}));
+        insert("INSERT INTO payments (academic_year_id, enrollment_id, payment_date, amount) VALUES ($1,$2,'2025-10-01',5000)",
+               Json::array({inYear, e}));
+        insert("INSERT INTO activity_enrollments (activity_id, enrollment_id) VALUES ($1,$2)", Json::array({activity, e}));
+        insert("INSERT INTO grades (academic_year_id, enrollment_id, subject_id, period, score) VALUES ($1,$2,$3,'1er trimestre',12)",
+               Json::array({inYear, e, subject}));
+        insert("INSERT INTO report_card_details (academic_year_id, enrollment_id, period) VALUES ($1,$2,'1er trimestre')",
+               Json::array({inYear, e}));
+        insert("INSERT INTO student_attendance (academic_year_id, enrollment_id, attendance_date, status) VALUES ($1,$2,'2025-10-02','absent')",
+               Json::array({inYear, e}));
+    };
+    attach(lastYear, old);
+    attach(year, current);
+    attach(year, onlyHere);
+    const char* tables[] = {"payments", "activity_enrollments", "grades", "report_card_details", "student_attendance"};
+    auto rowsOf = [&](const Json& enrolment) {
+        std::int64_t total = 0;
+        for (const char* t : tables) {
+            total += count(std::string("SELECT COUNT(*) FROM ") + t + " WHERE enrollment_id=$1",
+                           Json::array({enrolment["enrollment_id"]}));
+        }
+        return total;
+    };
+
+    // Enrolled in another year too: the record and the other year's data stay.
+    EXPECT_EQ(ok("students.remove", {{"enrollmentId", current["enrollment_id"]}}), (Json{{"student_deleted", false}}));
+    EXPECT_EQ(rowsOf(current), 0);
+    EXPECT_EQ(rowsOf(old), 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students WHERE id=$1", Json::array({old["student_id"]})), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM enrollments WHERE student_id=$1", Json::array({old["student_id"]})), 1);
+
+    // The only enrolment, payments included: the record goes with it.
+    EXPECT_EQ(ok("students.remove", {{"enrollmentId", onlyHere["enrollment_id"]}}), (Json{{"student_deleted", true}}));
+    EXPECT_EQ(rowsOf(onlyHere), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students WHERE id=$1", Json::array({onlyHere["student_id"]})), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM activities"), 3);  // the activities themselves stay
+
+    EXPECT_EQ(refusal("students.remove", {{"enrollmentId", onlyHere["enrollment_id"]}}),
+              "Suppression impossible : Cette inscription n’existe plus.");
+}
+
+TEST_F(StudentsCommands, OnlyAStorableJpegPhotoIsAccepted) {
+    const std::string jpeg = kRedJpeg;
+    struct Case {
+        std::string photo;
+        bool accepted;
+    } cases[] = {
+        {"", true},
+        {jpeg, true},
+        {kBluePng, false},                                                      // PNG, whatever its bytes
+        {"data:image/jpeg;base64," + std::string(kBluePng).substr(22), false},  // PNG bytes called JPEG
+        {kNotBase64, false},
+        {"data:image/jpeg;base64,", false},
+        {"data:image/jpeg," + jpeg.substr(23), false},  // not base64
+        {"DATA:IMAGE/JPEG;base64," + jpeg.substr(23), false},
+        {"https://exemple.mg/photo.jpg", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Json form = newPupil("P-" + std::to_string(++n), "Rakoto", year, classA);
+        form["photo_data"] = c.photo;
+        const shell::Outcome outcome = call("students.enrol", form);
+        EXPECT_EQ(outcome.ok, c.accepted) << c.photo << ": " << outcome.error;
+        if (!c.accepted) {
+            EXPECT_EQ(outcome.error, "La photo de l’élève n’est pas une image JPEG valide.");
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 2);
+
+    // Size: a JPEG start followed by zero bytes, just at the limit and just beyond it.
+    const std::string start = "data:image/jpeg;base64,/9j/4AAQ";
+    const std::size_t room = (kMaxPhotoDataUrlLength - start.size()) / 4 * 4;
+    Json fits = newPupil("P-big", "Rakoto", year, classA);
+    fits["photo_data"] = start + std::string(room, 'A');
+    EXPECT_TRUE(call("students.enrol", fits).ok);
+    Json tooBig = newPupil("P-huge", "Rakoto", year, classA);
+    tooBig["photo_data"] = start + std::string(room + 4, 'A');
+    EXPECT_EQ(refusal("students.enrol", tooBig),
+              "La photo de l’élève est trop volumineuse : choisissez-la de nouveau pour qu’elle soit compressée.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 3);
+}
+
+TEST_F(StudentsCommands, EveryCommandNeedsASignedInUser) {
+    session.signOut();
+    for (const char* name : {"students.list", "students.classes", "students.choices"}) {
+        EXPECT_FALSE(call(name, {{"yearId", year}}).ok) << name;
+    }
+    EXPECT_FALSE(call("students.enrol", newPupil("M-1", "Rakoto", year, classA)).ok);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 0);
+}
+
+}  // namespace
+}  // namespace tavelune::school

@@ -1,0 +1,121 @@
+// Steps shared by the screens' end-to-end roads: reading the database, filling labelled fields the
+// way a user does, signing up and in, opening modules and creating a year.
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+
+export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+export const ref = (id) => ({ [ELEMENT]: id });
+
+export function dbFile(app) {
+  return join(app.dataDir, "tavelune.db");
+}
+
+export function sql(app, statement) {
+  execFileSync("sqlite3", [dbFile(app), statement]);
+}
+
+export function rows(app, statement) {
+  const text = execFileSync("sqlite3", ["-json", dbFile(app), statement], { encoding: "utf8" }).trim();
+  return text ? JSON.parse(text) : [];
+}
+
+// The control of the labelled field whose caption reads `label` (the required star left aside).
+export async function field(app, label, scope = "body") {
+  const found = await app.waitUntil(
+    () =>
+      app.script(
+        `const wanted = arguments[1];
+         const field = [...document.querySelectorAll(arguments[0] + " label.field")].find(
+           (f) => (f.querySelector("span")?.textContent ?? "").replace("*", "").trim() === wanted);
+         return field ? field.querySelector("input, select, textarea") : null;`,
+        [scope, label],
+      ),
+    10000,
+    `field "${label}"`,
+  );
+  return found[ELEMENT];
+}
+
+// Sets a value the way a user's edit does, so React sees it (date inputs, selects and text areas).
+export async function setValue(app, element, value) {
+  await app.script(
+    `const el = arguments[0];
+     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+       : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
+     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
+     return true;`,
+    [ref(element), value],
+  );
+}
+
+export async function fill(app, label, value, scope = ".modal") {
+  await setValue(app, await field(app, label, scope), value);
+}
+
+export const openModule = (app, label) => app.clickText(label, ".sidebar button");
+export const openTab = (app, label) => app.clickText(label, ".hub-tabs button");
+export const toast = (app, text) => app.waitForText(text, ".toast");
+export const modalGone = (app) =>
+  app.waitUntil(async () => !(await app.script("return !!document.querySelector('.modal')")), 10000, "modal closed");
+
+// Screenshots show the last painted frame: wait for two frames after the change.
+export async function painted(app) {
+  await app.asyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+}
+
+// Creates an account from the sign-in screen, signs in and completes the forced profile.
+// A director account needs no approval while no director exists yet.
+export async function signUpAndIn(app, username, password, role = "directeur", approval = null) {
+  await app.waitFor(".login-screen");
+  await app.clickText("Créer un compte hors ligne");
+  await app.waitForText("Créer un compte", ".login-panel h2");
+  await fill(app, "Nom d’utilisateur", username, ".login-panel");
+  await fill(app, "Type de compte", role, ".login-panel");
+  if (approval) {
+    await fill(app, "Identifiant d’un directeur", approval.username, ".login-panel");
+    await fill(app, "Mot de passe de ce directeur", approval.password, ".login-panel");
+  }
+  await fill(app, "Mot de passe", password, ".login-panel");
+  await fill(app, "Confirmation", password, ".login-panel");
+  await fill(app, "Réponse secrète", "Antsirabe", ".login-panel");
+  await app.clickText("Créer le compte", ".login-panel button");
+  await app.waitForText("Compte créé.", ".login-panel");
+  await signIn(app, username, password);
+  await completeProfile(app);
+}
+
+export async function signIn(app, username, password) {
+  await fill(app, "Nom d’utilisateur", username, ".login-panel");
+  await fill(app, "Mot de passe", password, ".login-panel");
+  await app.clickText("Se connecter", ".login-panel button");
+}
+
+export async function completeProfile(app) {
+  await app.waitForText("Complétez obligatoirement votre profil", ".modal");
+  await fill(app, "Nom", "Rakoto");
+  await fill(app, "Prénom", "Jean");
+  await fill(app, "Date de naissance", "1985-04-12");
+  await fill(app, "Lieu de naissance", "Fianarantsoa");
+  await app.clickText("Enregistrer le profil", ".modal button");
+  await modalGone(app);
+  await app.waitFor(".app-shell");
+}
+
+// Creates a year on the years screen (the new year becomes the viewed one) and gives it classes.
+export async function createYear(app, label, start, end, classNames = []) {
+  await openModule(app, "Années scolaires");
+  await app.clickText("Nouvelle année", ".page-actions button");
+  await app.waitForText("Nouvelle année scolaire", ".modal h2");
+  await fill(app, "Libellé", label);
+  await fill(app, "Date de début", start);
+  await fill(app, "Date de fin", end);
+  await app.clickText("Créer", ".modal button");
+  await toast(app, "Année scolaire créée.");
+  const [{ id }] = rows(app, `SELECT id FROM academic_years WHERE label = '${label.replaceAll("'", "''")}'`);
+  for (const name of classNames) {
+    const answer = await app.invoke("classes.save", { yearId: id, name });
+    if (!answer.ok) throw new Error(answer.error);
+  }
+  return id;
+}
