@@ -66,7 +66,7 @@ export async function painted(app) {
 
 // Creates an account from the sign-in screen, signs in and completes the forced profile.
 // A director account needs no approval while no director exists yet.
-export async function signUpAndIn(app, username, password, role = "directeur", approval = null) {
+export async function signUpAndIn(app, username = "directeur", password = "motdepasse-1", role = "directeur", approval = null) {
   await app.waitFor(".login-screen");
   await app.clickText("Créer un compte hors ligne");
   await app.waitForText("Créer un compte", ".login-panel h2");
