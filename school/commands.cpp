@@ -6,6 +6,7 @@ void registerStartupCommands(shell::CommandTable& table);
 void registerTodayCommand(shell::CommandTable& table);
 void registerYearsCommands(shell::CommandTable& table);
 void registerClassesCommands(shell::CommandTable& table);
+void registerTeachersCommands(shell::CommandTable& table);
 void registerStudentsCommands(shell::CommandTable& table);
 void registerSubjectsCommands(shell::CommandTable& table);
 }
@@ -24,6 +25,7 @@ void registerAllCommands(CommandTable& table) {
     school::registerYearsCommands(table);
     school::registerClassesCommands(table);
     registerAccountCommands(table);
+    school::registerTeachersCommands(table);
     school::registerStudentsCommands(table);
     school::registerSubjectsCommands(table);
 }

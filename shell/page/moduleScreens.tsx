@@ -4,6 +4,7 @@ import type { ScreenProps } from "./screenProps";
 import { AcademicYearsScreen } from "../../school/screens/years/AcademicYearsScreen";
 import { ClassesScreen } from "../../school/screens/classes/ClassesScreen";
 import { SubjectsScreen } from "../../school/screens/subjects/SubjectsScreen";
+import { TeachersScreen } from "../../school/screens/teachers/TeachersScreen";
 import { StudentsScreen } from "../../school/screens/students/StudentsScreen";
 
 export type ScreenComponent = ComponentType<ScreenProps>;
@@ -37,7 +38,7 @@ export const moduleScreens: Record<string, ScreenComponent> = {
 // reports: (props) => <ReportCardsScreen {...props} section="bulletins" />,
 export const hubTabScreens: Record<string, ScreenComponent> = {
   classes: ClassesScreen,
-  teachers: comingSoon("PROF"),
+  teachers: TeachersScreen,
   subjects: SubjectsScreen,
   grades: comingSoon("SAISIES DES NOTES"),
   reports: comingSoon("CRÉATION BULLETIN"),

@@ -1,0 +1,102 @@
+#include "school/screens/teachers/teacher_form.hpp"
+
+#include <cmath>
+#include <cctype>
+#include <string_view>
+
+#include "school/screens/teachers/photo_data.hpp"
+#include "school/screens/years/blank_text.hpp"
+#include "storage/errors.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string optionalText(const Json& args, const char* key) {
+    return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
+}
+
+bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// A calendar day as the date input writes it: four-digit year, month, day.
+bool isIsoDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1) return false;
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
+}
+
+// A number field without a step: empty means 0, otherwise a whole number from 0 up to `most`.
+double wholeNumber(const Json& args, const char* key, double most, const char* message) {
+    if (!args.contains(key) || args[key].is_null()) return 0;
+    const double value = args[key].get<double>();
+    if (!std::isfinite(value) || value < 0 || value != std::floor(value) || value > most) throw AppError(message);
+    return value;
+}
+
+}  // namespace
+
+bool isEmailAddress(const std::string& text) {
+    const auto at = text.find('@');
+    if (at == 0 || at == std::string::npos) return false;
+    const std::string_view localSpecials = ".!#$%&'*+/=?^_`{|}~-";
+    for (std::size_t i = 0; i < at; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (!std::isalnum(c) && localSpecials.find(static_cast<char>(c)) == std::string_view::npos)) {
+            return false;
+        }
+    }
+    // The domain: labels of 1 to 63 letters, digits and hyphens, neither starting nor ending with a hyphen.
+    std::size_t start = at + 1;
+    for (;;) {
+        const auto dot = text.find('.', start);
+        const std::size_t end = dot == std::string::npos ? text.size() : dot;
+        const std::size_t length = end - start;
+        if (length == 0 || length > 63 || text[start] == '-' || text[end - 1] == '-') return false;
+        for (std::size_t i = start; i < end; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80 || (!std::isalnum(c) && c != '-')) return false;
+        }
+        if (dot == std::string::npos) return true;
+        start = dot + 1;
+    }
+}
+
+TeacherForm readTeacherForm(const Json& args) {
+    TeacherForm form;
+    form.id = args.value("id", Json(nullptr));
+    form.yearId = args.value("yearId", Json(nullptr));
+    form.employeeNumber = args["employee_number"].get<std::string>();
+    form.lastName = args["last_name"].get<std::string>();
+    form.firstName = optionalText(args, "first_name");
+    form.phone = optionalText(args, "phone");
+    form.email = optionalText(args, "email");
+    form.specialty = optionalText(args, "specialty");
+    form.hireDate = optionalText(args, "hire_date");
+    form.photoData = optionalText(args, "photo_data");
+
+    if (isBlank(form.employeeNumber)) throw AppError("Le matricule du professeur est obligatoire.");
+    if (isBlank(form.lastName)) throw AppError("Le nom du professeur est obligatoire.");
+    if (!form.email.empty() && !isEmailAddress(form.email)) throw AppError("Saisissez une adresse e-mail valide.");
+    if (!form.hireDate.empty() && !isIsoDate(form.hireDate)) throw AppError("Saisissez une date d’embauche valide.");
+    // Salaries stay well inside the whole numbers a double holds exactly.
+    form.baseSalary =
+        wholeNumber(args, "base_salary", 1e15, "Le salaire de base doit être un nombre entier positif ou nul.");
+    form.dependents = static_cast<std::int64_t>(wholeNumber(
+        args, "dependents", 1e6, "Le nombre de personnes à charge doit être un nombre entier positif ou nul."));
+    checkPhotoDataUrl(form.photoData);
+    for (const Json& classId : args["class_ids"]) {
+        if (!classId.is_number_integer()) throw AppError("Classe introuvable.");
+        form.classIds.push_back(classId.get<std::int64_t>());
+    }
+    return form;
+}
+
+}  // namespace tavelune::school
