@@ -9,6 +9,7 @@ void registerClassesCommands(shell::CommandTable& table);
 void registerTeachersCommands(shell::CommandTable& table);
 void registerStudentsCommands(shell::CommandTable& table);
 void registerSubjectsCommands(shell::CommandTable& table);
+void registerGradesCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -28,6 +29,7 @@ void registerAllCommands(CommandTable& table) {
     school::registerTeachersCommands(table);
     school::registerStudentsCommands(table);
     school::registerSubjectsCommands(table);
+    school::registerGradesCommands(table);
 }
 
 }  // namespace tavelune::shell

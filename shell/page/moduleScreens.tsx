@@ -6,6 +6,7 @@ import { ClassesScreen } from "../../school/screens/classes/ClassesScreen";
 import { SubjectsScreen } from "../../school/screens/subjects/SubjectsScreen";
 import { TeachersScreen } from "../../school/screens/teachers/TeachersScreen";
 import { StudentsScreen } from "../../school/screens/students/StudentsScreen";
+import { GradeEntryScreen } from "../../school/screens/grades/GradeEntryScreen";
 
 export type ScreenComponent = ComponentType<ScreenProps>;
 
@@ -40,7 +41,7 @@ export const hubTabScreens: Record<string, ScreenComponent> = {
   classes: ClassesScreen,
   teachers: TeachersScreen,
   subjects: SubjectsScreen,
-  grades: comingSoon("SAISIES DES NOTES"),
+  grades: GradeEntryScreen,
   reports: comingSoon("CRÉATION BULLETIN"),
   payments: comingSoon("Paiements frais de scolarité"),
   payroll: comingSoon("Paiement des personnels"),

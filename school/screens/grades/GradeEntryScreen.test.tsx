@@ -1,0 +1,319 @@
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
+import { GradeEntryScreen } from "./GradeEntryScreen";
+import type { GradeClassRow, GradeEntryRow, GradeHistoryRow, GradeSubjectRow } from "./gradeRows";
+
+const open = academicYear(1, "2025–2026", { is_active: 1 });
+const closed = academicYear(3, "2024–2025", { status: "closed" });
+
+const classes: GradeClassRow[] = [
+  { id: 10, academic_year_id: 1, name: "6e A" },
+  { id: 11, academic_year_id: 1, name: "6e B" },
+];
+const subject = (id: number, name: string, coefficient: number): GradeSubjectRow => ({
+  id,
+  academic_year_id: 1,
+  name,
+  code: "",
+  default_coefficient: coefficient,
+});
+const subjectsOf: Record<number, GradeSubjectRow[]> = {
+  10: [subject(1, "Français", 1), subject(2, "Mathématiques", 3)],
+  11: [subject(2, "Mathématiques", 3)],
+};
+const pupil = (id: number, last: string, first: string, stored?: { score: number; coefficient: number; appreciation: string }) =>
+  ({
+    enrollment_id: id,
+    registration_number: "M-" + id,
+    last_name: last,
+    first_name: first,
+    grade_id: stored ? id * 10 : null,
+    score: stored?.score ?? null,
+    coefficient: stored?.coefficient ?? null,
+    appreciation: stored?.appreciation ?? null,
+    entry: stored ?? { score: "", coefficient: 3, appreciation: "" },
+  }) satisfies GradeEntryRow;
+const pupilsOf: Record<number, GradeEntryRow[]> = {
+  10: [pupil(100, "Andry", "Lova"), pupil(101, "Rabe", "Hery", { score: 14.5, coefficient: 2, appreciation: "Bien" })],
+  11: [pupil(110, "Koto", "Be")],
+};
+const history: GradeHistoryRow[] = [
+  {
+    enrollment_id: 101,
+    registration_number: "M-101",
+    last_name: "Rabe",
+    first_name: "Hery",
+    class_name: "6e A",
+    period: "1er trimestre",
+    subject_name: "Mathématiques",
+    score: 14.5,
+    coefficient: 2,
+    appreciation: "Bien",
+  },
+  {
+    enrollment_id: 101,
+    registration_number: "M-101",
+    last_name: "Rabe",
+    first_name: "Hery",
+    class_name: "6e A",
+    period: "2e trimestre",
+    subject_name: "Français",
+    score: 8.25,
+    coefficient: 1,
+    appreciation: "",
+  },
+  {
+    enrollment_id: 110,
+    registration_number: "M-110",
+    last_name: "Koto",
+    first_name: "Be",
+    class_name: "6e B",
+    period: "1er trimestre",
+    subject_name: "Mathématiques",
+    score: 10,
+    coefficient: 3,
+    appreciation: "",
+  },
+];
+
+let host: FakeHost;
+beforeEach(() => {
+  host = installFakeHost();
+  host.on("grades.classes", classes);
+  host.on("grades.subjects", (args) => subjectsOf[args.classId as number] ?? []);
+  host.on("grades.entryRows", (args) => pupilsOf[args.classId as number] ?? []);
+  host.on("grades.history", history);
+  host.on("grades.save", { processed: 2, total: 2, message: "2 élève(s) traité(s) · 2 note(s) enregistrée(s) pour cette matière." });
+});
+afterEach(() => host.uninstall());
+
+type Handler = { postMessage: (message: string) => Promise<unknown> };
+type HostWindow = Window & { webkit: { messageHandlers: { tavelune: Handler } } };
+
+// Holds every host answer back until the returned function is called.
+function holdAnswers(): () => void {
+  const handler = (window as unknown as HostWindow).webkit.messageHandlers.tavelune;
+  const answer = handler.postMessage;
+  let release: () => void = () => {};
+  const gate = new Promise<void>((resolve) => (release = resolve));
+  handler.postMessage = async (message) => {
+    await gate;
+    return answer(message);
+  };
+  return release;
+}
+
+async function show(props: ReturnType<typeof screenProps>, firstPupil = "Note de Andry Lova") {
+  render(<GradeEntryScreen {...props} />);
+  if (firstPupil) await screen.findByLabelText(firstPupil);
+  return props;
+}
+
+const select = (label: string) => screen.getByLabelText(label) as HTMLSelectElement;
+const optionTexts = (label: string) => within(select(label)).getAllByRole("option").map((o) => o.textContent);
+const saveButton = () => screen.getByRole("button", { name: /Enregistrer les notes|Enregistrement…/ });
+const value = (label: string) => (screen.getByLabelText(label) as HTMLInputElement).value;
+const gradeRows = () => [...document.querySelectorAll(".grade-table tbody tr")].map((tr) => tr.querySelector("strong")?.textContent);
+
+describe("GradeEntryScreen", () => {
+  it("starts on the first class, its first subject and the first term, with the stored or default lines", async () => {
+    await show(screenProps({ actualActiveYear: open }));
+    expect(screen.getByRole("heading", { name: "Saisie des notes" })).toBeInTheDocument();
+    expect(screen.getByText("Saisie individuelle par élève ou groupée pour toute une classe.")).toBeInTheDocument();
+    expect(select("Classe").value).toBe("10");
+    expect(select("Matière").value).toBe("1");
+    expect(select("Période").value).toBe("1er trimestre");
+    expect(optionTexts("Classe")).toEqual(["Sélectionner…", "6e A", "6e B"]);
+    expect(optionTexts("Matière")).toEqual(["Sélectionner…", "Français", "Mathématiques"]);
+    expect(optionTexts("Période")).toEqual([
+      "1er trimestre",
+      "2e trimestre",
+      "3e trimestre",
+      "Semestre 1",
+      "Semestre 2",
+      "Annuel",
+    ]);
+    expect(host.callsOf("grades.entryRows")).toEqual([{ yearId: 1, classId: 10, subjectId: 1, period: "1er trimestre" }]);
+    expect(gradeRows()).toEqual(["Andry Lova", "Rabe Hery"]);
+    expect([value("Note de Andry Lova"), value("Coefficient de Andry Lova"), value("Appréciation de Andry Lova")]).toEqual([
+      "",
+      "3",
+      "",
+    ]);
+    expect([value("Note de Rabe Hery"), value("Coefficient de Rabe Hery"), value("Appréciation de Rabe Hery")]).toEqual([
+      "14.5",
+      "2",
+      "Bien",
+    ]);
+    expect(screen.getByLabelText("Note de Rabe Hery")).toHaveAttribute("step", "0.25");
+    expect(screen.queryByLabelText("Élève")).toBeNull();
+    expect(saveButton()).toBeEnabled();
+
+    // Another period loads its own lines; another class without the chosen subject takes its
+    // first one, and a class that has the chosen subject keeps it.
+    await userEvent.selectOptions(select("Période"), "Annuel");
+    await waitFor(() => expect(host.callsOf("grades.entryRows").at(-1)).toEqual({ yearId: 1, classId: 10, subjectId: 1, period: "Annuel" }));
+    await userEvent.selectOptions(select("Classe"), "6e B");
+    await screen.findByLabelText("Note de Koto Be");
+    await waitFor(() => expect(select("Matière").value).toBe("2"));
+    expect(optionTexts("Matière")).toEqual(["Sélectionner…", "Mathématiques"]);
+    await userEvent.selectOptions(select("Classe"), "6e A");
+    await screen.findByLabelText("Note de Andry Lova");
+    await waitFor(() => expect(optionTexts("Matière")).toHaveLength(3));
+    expect(select("Matière").value).toBe("2");
+    expect(select("Période").value).toBe("Annuel");
+    expect(host.callsOf("grades.entryRows").at(-1)).toEqual({ yearId: 1, classId: 10, subjectId: 2, period: "Annuel" });
+  });
+
+  it("refuses to save a score the browser could not read instead of erasing the stored grade", async () => {
+    const props = await show(screenProps({ actualActiveYear: open }));
+    const field = screen.getByLabelText("Note de Rabe Hery") as HTMLInputElement;
+    // What the web view reports for "13,5" typed in a number field: an empty value, badInput set.
+    Object.defineProperty(field, "validity", { configurable: true, get: () => ({ badInput: true }) });
+    fireEvent.change(field, { target: { value: "" } });
+    await userEvent.click(saveButton());
+    expect(host.callsOf("grades.save")).toEqual([]);
+    expect(props.notify).toHaveBeenCalledWith(
+      "La note saisie pour Rabe Hery n’est pas un nombre lisible : corrigez-la (par exemple 13.5) ou videz le champ.",
+      "error",
+    );
+    Object.defineProperty(field, "validity", { configurable: true, get: () => ({ badInput: false }) });
+    fireEvent.change(field, { target: { value: "13.5" } });
+    await userEvent.click(saveButton());
+    await waitFor(() => expect(host.callsOf("grades.save")).toHaveLength(1));
+  });
+
+  it("saves the shown lines as edited and reports through refresh or an error toast", async () => {
+    const props = await show(screenProps({ actualActiveYear: open }));
+    await userEvent.type(screen.getByLabelText("Note de Andry Lova"), "13.75");
+    await userEvent.clear(screen.getByLabelText("Note de Rabe Hery"));
+    await userEvent.type(screen.getByLabelText("Appréciation de Andry Lova"), " Très bien ");
+    await userEvent.click(saveButton());
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("2 élève(s) traité(s) · 2 note(s) enregistrée(s) pour cette matière."));
+    expect(host.callsOf("grades.save")).toEqual([
+      {
+        yearId: 1,
+        classId: 10,
+        subjectId: 1,
+        period: "1er trimestre",
+        rows: [
+          { enrollmentId: 100, entry: { score: "13.75", coefficient: 3, appreciation: " Très bien " } },
+          { enrollmentId: 101, entry: { score: "", coefficient: 2, appreciation: "Bien" } },
+        ],
+      },
+    ]);
+
+    host.fail("grades.save", "Enregistrement des notes impossible : La note de Andry doit être comprise entre 0 et 20.");
+    await userEvent.click(saveButton());
+    await waitFor(() =>
+      expect(props.notify).toHaveBeenCalledWith(
+        "Enregistrement des notes impossible : La note de Andry doit être comprise entre 0 et 20.",
+        "error",
+      ),
+    );
+    expect(props.refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it("sends one save at a time", async () => {
+    await show(screenProps({ actualActiveYear: open }));
+    const finish = holdAnswers();
+    await userEvent.click(saveButton());
+    expect(saveButton()).toHaveTextContent("Enregistrement…");
+    expect(saveButton()).toBeDisabled();
+    await userEvent.click(saveButton());
+    finish();
+    await waitFor(() => expect(saveButton()).toHaveTextContent("Enregistrer les notes"));
+    expect(host.callsOf("grades.save")).toHaveLength(1);
+  });
+
+  it("in individual mode shows and saves the chosen pupil only, keeping the lines edited in class mode", async () => {
+    await show(screenProps({ actualActiveYear: open }));
+    await userEvent.type(screen.getByLabelText("Note de Andry Lova"), "12");
+    await userEvent.type(screen.getByLabelText("Note de Rabe Hery"), "5");
+    await userEvent.click(screen.getByRole("button", { name: "Saisie par élève" }));
+    expect(screen.getByRole("button", { name: "Saisie par élève" })).toHaveClass("active");
+    expect(optionTexts("Élève")).toEqual(["Sélectionner…", "Andry Lova", "Rabe Hery"]);
+    expect(select("Élève").value).toBe("100");
+    expect(gradeRows()).toEqual(["Andry Lova"]);
+    expect(value("Note de Andry Lova")).toBe("12");
+
+    await userEvent.selectOptions(select("Élève"), "Rabe Hery");
+    expect(value("Note de Rabe Hery")).toBe("14.55");
+    await userEvent.click(saveButton());
+    await waitFor(() => expect(host.callsOf("grades.save")).toHaveLength(1));
+    expect(host.callsOf("grades.save")[0].rows).toEqual([
+      { enrollmentId: 101, entry: { score: "14.55", coefficient: 2, appreciation: "Bien" } },
+    ]);
+
+    // Another class: its first pupil is taken.
+    await userEvent.selectOptions(select("Classe"), "6e B");
+    await screen.findByLabelText("Note de Koto Be");
+    expect(select("Élève").value).toBe("110");
+
+    // No pupil chosen: nothing to note.
+    await userEvent.selectOptions(select("Élève"), "Sélectionner…");
+    expect(screen.getByText("Aucun élève à noter")).toBeInTheDocument();
+    expect(saveButton()).toBeDisabled();
+  });
+
+  it("finds a pupil's grades of the year in the history, in any case, and nothing for blanks", async () => {
+    await show(screenProps({ actualActiveYear: open }));
+    const search = screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…");
+    await userEvent.type(search, "   ");
+    expect(document.querySelector(".grade-history")).toBeNull();
+    expect(screen.queryByText("Aucune note trouvée pour cet élève")).toBeNull();
+
+    await userEvent.clear(search);
+    await userEvent.type(search, " rA ");
+    const lines = [...document.querySelectorAll(".grade-history tbody tr")].map((tr) =>
+      [...tr.querySelectorAll("td")].map((td) => td.textContent),
+    );
+    expect(lines).toEqual([
+      ["Rabe HeryM-101", "6e A", "1er trimestre", "Mathématiques", "14.5/20", "2", "Bien"],
+      ["Rabe HeryM-101", "6e A", "2e trimestre", "Français", "8.25/20", "1", "—"],
+    ]);
+    expect(document.querySelector(".grade-history .badge.blue")).toHaveTextContent("1er trimestre");
+
+    await userEvent.clear(search);
+    await userEvent.type(search, "m-110");
+    expect(document.querySelectorAll(".grade-history tbody tr")).toHaveLength(1);
+    await userEvent.type(search, "9");
+    expect(screen.getByText("Aucune note trouvée pour cet élève")).toBeInTheDocument();
+    expect(screen.getByText("Ajoutez un premier élément pour commencer.")).toBeInTheDocument();
+  });
+
+  it("keeps a closed year readable but not writable", async () => {
+    await show(screenProps({ actualActiveYear: open, viewedYear: closed }));
+    expect(screen.getByText("Année 2024–2025 clôturée : consultation uniquement.")).toBeInTheDocument();
+    for (const label of ["Note de Andry Lova", "Coefficient de Andry Lova", "Appréciation de Rabe Hery"]) {
+      expect(screen.getByLabelText(label)).toBeDisabled();
+    }
+    expect(saveButton()).toBeDisabled();
+    expect(select("Classe")).toBeEnabled();
+    await userEvent.type(screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…"), "koto");
+    expect(document.querySelectorAll(".grade-history tbody tr")).toHaveLength(1);
+    expect(host.callsOf("grades.classes")).toEqual([{ yearId: 3 }]);
+  });
+
+  it("with a year without classes leaves every choice empty and nothing to note", async () => {
+    host.on("grades.classes", []);
+    await show(screenProps({ actualActiveYear: open }), "");
+    await waitFor(() => expect(host.callsOf("grades.classes")).toHaveLength(1));
+    await screen.findByText("Aucun élève à noter");
+    expect(screen.getByText("Sélectionnez une classe, une matière et, en mode individuel, un élève.")).toBeInTheDocument();
+    expect(select("Classe").value).toBe("");
+    expect(select("Matière").value).toBe("");
+    expect(host.callsOf("grades.subjects")).toEqual([]);
+    expect(host.callsOf("grades.entryRows")).toEqual([]);
+    expect(saveButton()).toBeDisabled();
+  });
+
+  it("without a viewed year asks for one and loads nothing", async () => {
+    await show(screenProps({ actualActiveYear: null }), "");
+    expect(screen.getByText("Créez et activez une année scolaire pour utiliser ce module.")).toBeInTheDocument();
+    expect(host.calls).toEqual([]);
+    expect(saveButton()).toBeDisabled();
+  });
+});

@@ -1,0 +1,320 @@
+import { Save } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import {
+  Badge,
+  Button,
+  Card,
+  EmptyState,
+  Field,
+  Loading,
+  Page,
+  SearchBox,
+  SelectInput,
+  TextInput,
+  YearNotice,
+  errorText,
+  invokeHost,
+  useQuery,
+} from "../../../shell/kit";
+import type { ScreenProps } from "../../../shell/page/screenProps";
+import { gradePeriods } from "./gradePeriods";
+import {
+  historyMatches,
+  keptChoice,
+  pupilName,
+  type GradeClassRow,
+  type GradeEdit,
+  type GradeEntryRow,
+  type GradeHistoryRow,
+  type GradeSubjectRow,
+} from "./gradeRows";
+import "./grades.css";
+
+type Mode = "class" | "individual";
+
+const idOrNull = (value: string) => (value === "" ? null : Number(value));
+
+export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
+  const [classId, setClassId] = useState<number | null>(null);
+  const [subjectId, setSubjectId] = useState<number | null>(null);
+  const [period, setPeriod] = useState<string>(gradePeriods[0]);
+  const [mode, setMode] = useState<Mode>("class");
+  const [pupilId, setPupilId] = useState<number | null>(null);
+  const [edits, setEdits] = useState<Record<number, GradeEdit>>({});
+  const [unreadableScores, setUnreadableScores] = useState<Record<number, boolean>>({});
+  const [saving, setSaving] = useState(false);
+  const savingRef = useRef(false);
+  const [search, setSearch] = useState("");
+
+  const yearId = year?.id ?? 0;
+  const viewing = Boolean(year);
+  const classes = useQuery<GradeClassRow>("grades.classes", { yearId }, [refreshKey], viewing);
+  const subjects = useQuery<GradeSubjectRow>(
+    "grades.subjects",
+    { yearId, classId: classId ?? 0 },
+    [refreshKey],
+    viewing && classId !== null,
+  );
+  const entries = useQuery<GradeEntryRow>(
+    "grades.entryRows",
+    { yearId, classId: classId ?? 0, subjectId: subjectId ?? 0, period },
+    [refreshKey],
+    viewing && classId !== null && subjectId !== null,
+  );
+  const history = useQuery<GradeHistoryRow>("grades.history", { yearId }, [refreshKey], viewing);
+
+  // The choices follow their lists: a choice the list no longer holds gives way to the first item.
+  useEffect(() => {
+    setClassId((chosen) => keptChoice(chosen, classes.rows.map((row) => row.id)));
+  }, [classes.rows]);
+  useEffect(() => {
+    setSubjectId((chosen) => keptChoice(chosen, subjects.rows.map((row) => row.id)));
+  }, [subjects.rows]);
+  useEffect(() => {
+    if (mode === "individual") setPupilId((chosen) => keptChoice(chosen, entries.rows.map((row) => row.enrollment_id)));
+  }, [entries.rows, mode]);
+  // Every load starts the pupils' lines again from what is stored.
+  useEffect(() => {
+    setUnreadableScores({});
+    setEdits((current) => ({
+      ...current,
+      ...Object.fromEntries(entries.rows.map((row) => [row.enrollment_id, row.entry])),
+    }));
+  }, [entries.rows]);
+
+  const writable = year?.status === "open";
+  // While the lines of another subject or period load, none is shown, so none can be saved.
+  const shown = entries.loading
+    ? []
+    : mode === "class"
+      ? entries.rows
+      : entries.rows.filter((row) => row.enrollment_id === pupilId);
+  const canSave = viewing && writable && classId !== null && subjectId !== null && shown.length > 0 && !saving;
+  const found = historyMatches(history.rows, search);
+
+  const edit = (row: GradeEntryRow, key: keyof GradeEdit, value: string) =>
+    setEdits((current) => ({ ...current, [row.enrollment_id]: { ...(current[row.enrollment_id] ?? row.entry), [key]: value } }));
+
+  const save = async () => {
+    if (savingRef.current) return;
+    // A number field the browser cannot read (e.g. "13,5") reports an empty value, which would
+    // erase the stored grade: such a line is refused instead.
+    const unreadable = shown.find((row) => unreadableScores[row.enrollment_id]);
+    if (unreadable) {
+      notify(`La note saisie pour ${pupilName(unreadable)} n’est pas un nombre lisible : corrigez-la (par exemple 13.5) ou videz le champ.`, "error");
+      return;
+    }
+    savingRef.current = true;
+    setSaving(true);
+    try {
+      const answer = await invokeHost<{ message: string }>("grades.save", {
+        yearId: year?.id ?? null,
+        classId,
+        subjectId,
+        period,
+        rows: shown.map((row) =>
+          edits[row.enrollment_id] ? { enrollmentId: row.enrollment_id, entry: edits[row.enrollment_id] } : { enrollmentId: row.enrollment_id },
+        ),
+      });
+      await refresh(answer?.message);
+    } catch (error) {
+      notify(errorText(error, "Enregistrement des notes impossible."), "error");
+    } finally {
+      savingRef.current = false;
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Page
+      title="Saisie des notes"
+      subtitle="Saisie individuelle par élève ou groupée pour toute une classe."
+      actions={
+        <Button type="button" icon={Save} disabled={!canSave} onClick={() => void save()}>
+          {saving ? "Enregistrement…" : "Enregistrer les notes"}
+        </Button>
+      }
+    >
+      <YearNotice year={year} />
+
+      <Card
+        title="Rechercher l’historique d’un élève"
+        subtitle="Le résultat réunit toutes les notes déjà saisies, pour tous les trimestres de l’année affichée."
+      >
+        <SearchBox value={search} onChange={setSearch} placeholder="Nom, prénom ou matricule de l’élève…" />
+        {search.trim() === "" ? null : found.length === 0 ? (
+          <EmptyState title="Aucune note trouvée pour cet élève" />
+        ) : (
+          <div className="grade-history table-wrap embedded">
+            <table>
+              <thead>
+                <tr>
+                  <th>Élève</th>
+                  <th>Classe</th>
+                  <th>Période</th>
+                  <th>Matière</th>
+                  <th>Note</th>
+                  <th>Coef.</th>
+                  <th>Appréciation</th>
+                </tr>
+              </thead>
+              <tbody>
+                {found.map((row, index) => (
+                  <tr key={`${row.enrollment_id}-${row.period}-${row.subject_name}-${index}`}>
+                    <td>
+                      <strong>{pupilName(row)}</strong>
+                      <small>{row.registration_number}</small>
+                    </td>
+                    <td>{row.class_name}</td>
+                    <td>
+                      <Badge tone="blue">{row.period}</Badge>
+                    </td>
+                    <td>{row.subject_name}</td>
+                    <td>{`${row.score}/20`}</td>
+                    <td>{String(row.coefficient)}</td>
+                    <td>{row.appreciation || "—"}</td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        )}
+      </Card>
+
+      <Card>
+        <div className="segmented report-mode">
+          <button type="button" className={mode === "class" ? "active" : ""} onClick={() => setMode("class")}>
+            Saisie groupée par classe
+          </button>
+          <button type="button" className={mode === "individual" ? "active" : ""} onClick={() => setMode("individual")}>
+            Saisie par élève
+          </button>
+        </div>
+
+        <div className="grade-choices">
+          <Field label="Classe">
+            <SelectInput
+              name="classId"
+              value={classId ?? ""}
+              onChange={(event) => {
+                setClassId(idOrNull(event.target.value));
+                setPupilId(null);
+              }}
+            >
+              <option value="">Sélectionner…</option>
+              {classes.rows.map((row) => (
+                <option key={row.id} value={row.id}>
+                  {row.name}
+                </option>
+              ))}
+            </SelectInput>
+          </Field>
+          {mode === "individual" ? (
+            <Field label="Élève">
+              <SelectInput name="pupilId" value={pupilId ?? ""} onChange={(event) => setPupilId(idOrNull(event.target.value))}>
+                <option value="">Sélectionner…</option>
+                {entries.rows.map((row) => (
+                  <option key={row.enrollment_id} value={row.enrollment_id}>
+                    {pupilName(row)}
+                  </option>
+                ))}
+              </SelectInput>
+            </Field>
+          ) : null}
+          <Field label="Matière">
+            <SelectInput name="subjectId" value={subjectId ?? ""} onChange={(event) => setSubjectId(idOrNull(event.target.value))}>
+              <option value="">Sélectionner…</option>
+              {subjects.rows.map((row) => (
+                <option key={row.id} value={row.id}>
+                  {row.name}
+                </option>
+              ))}
+            </SelectInput>
+          </Field>
+          <Field label="Période">
+            <SelectInput name="period" value={period} onChange={(event) => setPeriod(event.target.value)}>
+              {gradePeriods.map((label) => (
+                <option key={label} value={label}>
+                  {label}
+                </option>
+              ))}
+            </SelectInput>
+          </Field>
+        </div>
+
+        {entries.loading ? (
+          <Loading />
+        ) : shown.length === 0 ? (
+          <EmptyState
+            title="Aucun élève à noter"
+            text="Sélectionnez une classe, une matière et, en mode individuel, un élève."
+          />
+        ) : (
+          <div className="grade-table table-wrap embedded">
+            <table>
+              <thead>
+                <tr>
+                  <th>Élève</th>
+                  <th>Note /20</th>
+                  <th>Coefficient</th>
+                  <th>Appréciation</th>
+                </tr>
+              </thead>
+              <tbody>
+                {shown.map((row) => {
+                  const line = edits[row.enrollment_id] ?? row.entry;
+                  const name = pupilName(row);
+                  return (
+                    <tr key={row.enrollment_id}>
+                      <td>
+                        <strong>{name}</strong>
+                        <small>{row.registration_number}</small>
+                      </td>
+                      <td>
+                        <TextInput
+                          type="number"
+                          min={0}
+                          max={20}
+                          step={0.25}
+                          aria-label={"Note de " + name}
+                          disabled={!writable}
+                          value={String(line.score)}
+                          onChange={(event) => {
+                            const badInput = event.target.validity.badInput;
+                            setUnreadableScores((current) => ({ ...current, [row.enrollment_id]: badInput }));
+                            edit(row, "score", event.target.value);
+                          }}
+                        />
+                      </td>
+                      <td>
+                        <TextInput
+                          type="number"
+                          min={1}
+                          step={1}
+                          aria-label={"Coefficient de " + name}
+                          disabled={!writable}
+                          value={String(line.coefficient)}
+                          onChange={(event) => edit(row, "coefficient", event.target.value)}
+                        />
+                      </td>
+                      <td>
+                        <TextInput
+                          type="text"
+                          aria-label={"Appréciation de " + name}
+                          placeholder="Bien, peut mieux faire…"
+                          disabled={!writable}
+                          value={line.appreciation}
+                          onChange={(event) => edit(row, "appreciation", event.target.value)}
+                        />
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+        )}
+      </Card>
+    </Page>
+  );
+}
