@@ -9,7 +9,13 @@ void registerClassesCommands(shell::CommandTable& table);
 void registerTeachersCommands(shell::CommandTable& table);
 void registerStudentsCommands(shell::CommandTable& table);
 void registerSubjectsCommands(shell::CommandTable& table);
+void registerActivitiesCommands(shell::CommandTable& table);
+void registerSettingsCommands(shell::CommandTable& table);
+void registerEventsCommands(shell::CommandTable& table);
+void registerDashboardCommands(shell::CommandTable& table);
 void registerGradesCommands(shell::CommandTable& table);
+void registerPaymentsCommands(shell::CommandTable& table);
+void registerReportsCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -29,7 +35,13 @@ void registerAllCommands(CommandTable& table) {
     school::registerTeachersCommands(table);
     school::registerStudentsCommands(table);
     school::registerSubjectsCommands(table);
+    school::registerActivitiesCommands(table);
+    school::registerSettingsCommands(table);
+    school::registerEventsCommands(table);
+    school::registerDashboardCommands(table);
     school::registerGradesCommands(table);
+    school::registerPaymentsCommands(table);
+    school::registerReportsCommands(table);
 }
 
 }  // namespace tavelune::shell

@@ -140,7 +140,8 @@ void validateSqliteFile(const fs::path& file) {
 }
 
 void backupDatabase(Database& db, const fs::path& dataDir, const fs::path& destination) {
-    validateSqliteFile(db.file());
+    // The live file is never opened here outside SQLite: closing any descriptor of it would drop
+    // SQLite's locks for the whole process. The snapshot itself reads it through the connection.
     refuseOwnFiles(dataDir, db.file(), destination);
     if (destination.has_parent_path()) createFolder(destination.parent_path());
     try {

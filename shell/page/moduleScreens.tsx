@@ -6,7 +6,13 @@ import { ClassesScreen } from "../../school/screens/classes/ClassesScreen";
 import { SubjectsScreen } from "../../school/screens/subjects/SubjectsScreen";
 import { TeachersScreen } from "../../school/screens/teachers/TeachersScreen";
 import { StudentsScreen } from "../../school/screens/students/StudentsScreen";
+import { ActivitiesScreen } from "../../school/screens/activities/ActivitiesScreen";
+import { EventsScreen } from "../../school/screens/events/EventsScreen";
+import { DashboardScreen } from "../../school/screens/dashboard/DashboardScreen";
 import { GradeEntryScreen } from "../../school/screens/grades/GradeEntryScreen";
+import { ReportCardsScreen } from "../../school/screens/reports/ReportCardsScreen";
+import { SchoolSettingsScreen } from "../../school/screens/settings/SchoolSettingsScreen";
+import { PaymentsScreen } from "../../school/screens/payments/PaymentsScreen";
 
 export type ScreenComponent = ComponentType<ScreenProps>;
 
@@ -22,11 +28,11 @@ function comingSoon(label: string): ScreenComponent {
 // The screen of each module that is not a hub. One line per screen: replace its placeholder by the
 // screen's component when the screen exists.
 export const moduleScreens: Record<string, ScreenComponent> = {
-  dashboard: comingSoon("Tableau de bord"),
-  school: comingSoon("Paramètres de l’école"),
+  dashboard: DashboardScreen,
+  school: SchoolSettingsScreen,
   years: AcademicYearsScreen,
-  events: comingSoon("Événements de l’école"),
-  activities: comingSoon("Activités para-scolaires"),
+  events: EventsScreen,
+  activities: ActivitiesScreen,
   timetable: comingSoon("Emploi du temps"),
   students: StudentsScreen,
   attendance: comingSoon("Présences et absences"),
@@ -42,8 +48,8 @@ export const hubTabScreens: Record<string, ScreenComponent> = {
   teachers: TeachersScreen,
   subjects: SubjectsScreen,
   grades: GradeEntryScreen,
-  reports: comingSoon("CRÉATION BULLETIN"),
-  payments: comingSoon("Paiements frais de scolarité"),
+  reports: (props) => <ReportCardsScreen {...props} section="bulletins" />,
+  payments: PaymentsScreen,
   payroll: comingSoon("Paiement des personnels"),
   expenses: comingSoon("Dépenses diverses"),
   accounting: comingSoon("Comptabilité générale"),

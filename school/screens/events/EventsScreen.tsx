@@ -1,0 +1,304 @@
+import { CalendarDays, MapPin, Pencil, Plus, Trash2 } from "lucide-react";
+import { useState, type FormEvent } from "react";
+import {
+  Badge,
+  Button,
+  Card,
+  ConfirmDialog,
+  EmptyState,
+  Field,
+  Loading,
+  Modal,
+  Page,
+  SelectInput,
+  TextInput,
+  YearNotice,
+  errorText,
+  formatDate,
+  invokeHost,
+  useQuery,
+} from "../../../shell/kit";
+import type { ScreenProps } from "../../../shell/page/screenProps";
+import "./events.css";
+
+export type EventRow = {
+  id: number;
+  academic_year_id: number;
+  title: string;
+  category: string | null;
+  event_date: string;
+  end_date: string | null;
+  location: string | null;
+  description: string | null;
+  created_by: number | null;
+  created_at: string;
+  author: string | null;
+};
+
+type EventForm = {
+  title: string;
+  category: string;
+  event_date: string;
+  end_date: string;
+  location: string;
+  description: string;
+};
+
+export const eventCategories = [
+  "Vie scolaire",
+  "Réunion",
+  "Examen",
+  "Cérémonie",
+  "Sport",
+  "Sortie",
+  "Jour férié",
+  "Autre",
+];
+
+// Today's UTC date, taken once when the interface loads: the split and the default start date keep
+// it even when the interface stays open past midnight.
+const todayIsoDate = new Date().toISOString().slice(0, 10);
+
+// The French short month names as the fr-FR locale writes them.
+const shortMonths = ["janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."];
+
+function blankForm(): EventForm {
+  return { title: "", category: "Vie scolaire", event_date: todayIsoDate, end_date: "", location: "", description: "" };
+}
+
+// Coming events keep the list's order (soonest first); past ones are shown most recent first. An
+// event is placed by its first day alone.
+export function splitEvents(rows: EventRow[], today: string): { coming: EventRow[]; past: EventRow[] } {
+  return {
+    coming: rows.filter((row) => row.event_date >= today),
+    past: rows.filter((row) => row.event_date < today).reverse(),
+  };
+}
+
+function dateTile(isoDate: string): { day: string; month: string } {
+  const day = Number(isoDate.slice(8, 10));
+  const month = shortMonths[Number(isoDate.slice(5, 7)) - 1] ?? "";
+  return { day: Number.isFinite(day) ? String(day) : "", month };
+}
+
+type EventCardProps = {
+  row: EventRow;
+  writable: boolean;
+  onEdit: (row: EventRow) => void;
+  onDelete: (row: EventRow) => void;
+};
+
+function EventCard({ row, writable, onEdit, onDelete }: EventCardProps) {
+  const tile = dateTile(row.event_date);
+  return (
+    <article className="event-card">
+      <div className="event-date-block">
+        <strong>{tile.day}</strong>
+        <span>{tile.month}</span>
+      </div>
+      <div className="event-content">
+        <Badge tone="blue">{row.category || "Événement"}</Badge>
+        <h3>{row.title}</h3>
+        <p>{row.description || "Aucune description."}</p>
+        <div className="event-meta">
+          <CalendarDays size={14} aria-hidden="true" />{" "}
+          {formatDate(row.event_date) + (row.end_date ? " — " + formatDate(row.end_date) : "")}
+        </div>
+        {row.location ? (
+          <div className="event-meta">
+            <MapPin size={14} aria-hidden="true" /> {row.location}
+          </div>
+        ) : null}
+        {row.author ? <small className="event-author">{"Saisi par " + row.author}</small> : null}
+      </div>
+      {writable ? (
+        <div className="event-actions">
+          <Button type="button" variant="ghost" icon={Pencil} title="Modifier" aria-label="Modifier" onClick={() => onEdit(row)} />
+          <Button
+            type="button"
+            variant="danger"
+            icon={Trash2}
+            title="Supprimer"
+            aria-label="Supprimer"
+            onClick={() => onDelete(row)}
+          />
+        </div>
+      ) : null}
+    </article>
+  );
+}
+
+export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
+  const events = useQuery<EventRow>("events.list", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
+  const [formOpen, setFormOpen] = useState(false);
+  const [editing, setEditing] = useState<EventRow | null>(null);
+  const [form, setForm] = useState<EventForm>(blankForm);
+  const [saving, setSaving] = useState(false);
+  const [deleting, setDeleting] = useState<EventRow | null>(null);
+  const writable = year?.status === "open";
+  const { coming, past } = splitEvents(events.rows, todayIsoDate);
+
+  const fail = (error: unknown) => notify(errorText(error), "error");
+
+  const openNew = () => {
+    setEditing(null);
+    setForm(blankForm());
+    setFormOpen(true);
+  };
+
+  const openEdit = (row: EventRow) => {
+    setEditing(row);
+    setForm({
+      title: row.title,
+      category: row.category ?? "",
+      event_date: row.event_date,
+      end_date: row.end_date ?? "",
+      location: row.location ?? "",
+      description: row.description ?? "",
+    });
+    setFormOpen(true);
+  };
+
+  const save = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    try {
+      await invokeHost("events.save", { id: editing?.id ?? null, yearId: year?.id ?? null, ...form });
+      const message = editing ? "Événement modifié." : "Événement ajouté au calendrier.";
+      setFormOpen(false);
+      setEditing(null);
+      setForm(blankForm());
+      await refresh(message);
+    } catch (error) {
+      fail(error);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const remove = async (row: EventRow) => {
+    try {
+      await invokeHost("events.delete", { id: row.id });
+      setDeleting(null);
+      await refresh("Événement supprimé.");
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const edit = (key: keyof EventForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
+
+  const grid = (rows: EventRow[]) => (
+    <div className="event-grid">
+      {rows.map((row) => (
+        <EventCard key={row.id} row={row} writable={writable} onEdit={openEdit} onDelete={setDeleting} />
+      ))}
+    </div>
+  );
+
+  return (
+    <Page
+      title="Événements de l’école"
+      subtitle={year ? "Calendrier de l’année " + year.label : "Aucune année scolaire active"}
+      actions={
+        <Button type="button" icon={Plus} disabled={!writable} onClick={openNew}>
+          Nouvel événement
+        </Button>
+      }
+    >
+      <YearNotice year={year} />
+
+      {events.loading ? (
+        <Loading />
+      ) : events.rows.length === 0 ? (
+        <EmptyState title="Aucun événement" text="Les événements ajoutés seront également visibles dans le tableau de bord." />
+      ) : (
+        <>
+          <Card title="À venir" subtitle={coming.length + " événement(s)"} className="events-coming">
+            {coming.length > 0 ? grid(coming) : <EmptyState title="Aucun événement à venir" />}
+          </Card>
+          {past.length > 0 ? (
+            <Card title="Événements passés" subtitle="Archives de l’année scolaire" className="events-past">
+              {grid(past)}
+            </Card>
+          ) : null}
+        </>
+      )}
+
+      {formOpen ? (
+        <Modal wide title={editing ? "Modifier l’événement" : "Nouvel événement"} onClose={() => setFormOpen(false)}>
+          <form className="form-stack" onSubmit={(event) => void save(event)}>
+            <div className="form-grid">
+              <Field label="Titre" required>
+                <TextInput
+                  name="title"
+                  required
+                  autoFocus
+                  value={form.title}
+                  onChange={(event) => edit("title")(event.target.value)}
+                />
+              </Field>
+              <Field label="Catégorie">
+                <SelectInput name="category" value={form.category} onChange={(event) => edit("category")(event.target.value)}>
+                  {eventCategories.map((category) => (
+                    <option key={category} value={category}>
+                      {category}
+                    </option>
+                  ))}
+                </SelectInput>
+              </Field>
+              <Field label="Date de début" required>
+                <TextInput
+                  name="event_date"
+                  type="date"
+                  required
+                  value={form.event_date}
+                  onChange={(event) => edit("event_date")(event.target.value)}
+                />
+              </Field>
+              <Field label="Date de fin">
+                <TextInput
+                  name="end_date"
+                  type="date"
+                  min={form.event_date}
+                  value={form.end_date}
+                  onChange={(event) => edit("end_date")(event.target.value)}
+                />
+              </Field>
+              <Field label="Lieu" className="span-2">
+                <TextInput name="location" value={form.location} onChange={(event) => edit("location")(event.target.value)} />
+              </Field>
+            </div>
+            <Field label="Description">
+              <textarea
+                name="description"
+                value={form.description}
+                onChange={(event) => edit("description")(event.target.value)}
+              />
+            </Field>
+            <div className="form-actions">
+              <Button type="button" variant="ghost" onClick={() => setFormOpen(false)}>
+                Annuler
+              </Button>
+              <Button type="submit" disabled={saving}>
+                Enregistrer
+              </Button>
+            </div>
+          </form>
+        </Modal>
+      ) : null}
+
+      {deleting ? (
+        <ConfirmDialog
+          danger
+          title={"Supprimer « " + deleting.title + " » ?"}
+          message="Cet événement disparaîtra aussi du tableau de bord."
+          confirmText="Supprimer"
+          onConfirm={() => remove(deleting)}
+          onClose={() => setDeleting(null)}
+        />
+      ) : null}
+    </Page>
+  );
+}

@@ -1,0 +1,131 @@
+#include "school/screens/events/events.hpp"
+
+#include <string>
+
+#include "school/screens/years/blank_text.hpp"
+#include "shell/command_env.hpp"
+#include "storage/errors.hpp"
+#include "storage/years.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using shell::Access;
+using shell::CommandEnv;
+using shell::Json;
+using shell::Runs;
+namespace arg = shell::arg;
+
+constexpr const char* kEventNotFound = "Événement introuvable.";
+
+std::string optionalText(const Json& args, const char* key) {
+    return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
+}
+
+bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// A calendar day as the date inputs write it: four-digit year, month and day joined by hyphens.
+bool isIsoDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1) return false;
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
+}
+
+struct EventForm {
+    std::string title;  // trimmed
+    std::string category;
+    std::string eventDate;
+    std::string endDate;
+    std::string location;
+    std::string description;
+};
+
+EventForm formOf(const Json& args) {
+    return {trimBlanks(args["title"].get<std::string>()), optionalText(args, "category"),
+            args["event_date"].get<std::string>(),         optionalText(args, "end_date"),
+            optionalText(args, "location"),                optionalText(args, "description")};
+}
+
+// The form's own checks, made once the year is known to be open.
+void checkForm(const EventForm& form) {
+    if (form.title.empty()) throw AppError("Le titre de l’événement est obligatoire.");
+    if (!isIsoDate(form.eventDate)) throw AppError("Saisissez une date de début valide.");
+    if (!form.endDate.empty() && !isIsoDate(form.endDate)) throw AppError("Saisissez une date de fin valide.");
+    if (!form.endDate.empty() && form.endDate < form.eventDate) {
+        throw AppError("La date de fin doit être égale ou postérieure à la date de début.");
+    }
+}
+
+// The event's own row, read inside the running write.
+Json requireEvent(storage::Connection& c, const Json& id) {
+    const Json rows = c.select("SELECT id, academic_year_id FROM school_events WHERE id = $1", Json::array({id}));
+    if (rows.empty()) throw AppError(kEventNotFound);
+    return rows.front();
+}
+
+Json listEvents(const Json& args, CommandEnv& env) {
+    return env.db.select(
+        "SELECT e.*, u.full_name AS author FROM school_events e LEFT JOIN users u ON u.id = e.created_by "
+        "WHERE e.academic_year_id = $1 ORDER BY e.event_date ASC, e.id DESC",
+        Json::array({args["yearId"]}));
+}
+
+// The year guard runs inside the write, under the write lock, so the year it finds open is the
+// year the write changes.
+Json saveEvent(const Json& args, CommandEnv& env) {
+    const shell::SessionUser author = env.session.require();
+    const EventForm form = formOf(args);
+    const bool isNew = !args.contains("id") || args["id"].is_null();
+    return env.db.transaction([&](storage::Connection& c) -> Json {
+        if (isNew) {
+            const Json yearId = args.value("yearId", Json(nullptr));
+            storage::assertYearOpen(env.db, yearId);
+            checkForm(form);
+            const auto inserted = c.execute(
+                "INSERT INTO school_events (academic_year_id,title,category,event_date,end_date,location,description,"
+                "created_by) VALUES ($1,$2,$3,$4,$5,$6,$7,$8)",
+                Json::array({yearId, form.title, form.category, form.eventDate, form.endDate, form.location,
+                             form.description, author.id}));
+            return {{"id", inserted.lastInsertId}, {"created", true}};
+        }
+        const Json existing = requireEvent(c, args["id"]);
+        storage::assertYearOpen(env.db, existing["academic_year_id"]);
+        checkForm(form);
+        c.execute(
+            "UPDATE school_events SET title=$1,category=$2,event_date=$3,end_date=$4,"
+            "location=$5,description=$6 WHERE id=$7",
+            Json::array({form.title, form.category, form.eventDate, form.endDate, form.location, form.description,
+                         existing["id"]}));
+        return {{"id", existing["id"]}, {"created", false}};
+    });
+}
+
+Json deleteEvent(const Json& args, CommandEnv& env) {
+    env.db.transaction([&](storage::Connection& c) {
+        const Json existing = requireEvent(c, args["id"]);
+        storage::assertYearOpen(env.db, existing["academic_year_id"]);
+        c.execute("DELETE FROM school_events WHERE id=$1", Json::array({existing["id"]}));
+    });
+    return nullptr;
+}
+
+}  // namespace
+
+void registerEventsCommands(shell::CommandTable& table) {
+    table.add({"events.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listEvents});
+    table.add({"events.save", Access::SignedIn, Runs::Worker,
+               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("title"),
+                arg::optional(arg::text("category")), arg::text("event_date"), arg::optional(arg::text("end_date")),
+                arg::optional(arg::text("location")), arg::optional(arg::text("description"))},
+               saveEvent});
+    table.add({"events.delete", Access::SignedIn, Runs::Worker, {arg::integer("id")}, deleteEvent});
+}
+
+}  // namespace tavelune::school

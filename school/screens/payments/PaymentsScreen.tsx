@@ -1,0 +1,194 @@
+import { Banknote, FileDown, Plus, Receipt, Settings, TrendingUp } from "lucide-react";
+import { useState } from "react";
+import {
+  Button,
+  Card,
+  EmptyState,
+  Loading,
+  Page,
+  SearchBox,
+  StatCard,
+  YearNotice,
+  errorText,
+  formatAriary,
+  formatNumber,
+  useQuery,
+} from "../../../shell/kit";
+import type { ScreenProps } from "../../../shell/page/screenProps";
+import { FeeCatalog } from "./FeeCatalog";
+import { FeeTypeModal } from "./FeeTypeModal";
+import { PaymentForm, type RecordedPayment } from "./PaymentForm";
+import { ReceiptDialog } from "./ReceiptDialog";
+import { ReceiptsTable, matchingReceipts, receiptsTotal } from "./ReceiptsTable";
+import type {
+  FeeTypeRow,
+  PaymentChoice,
+  PaymentClass,
+  PaymentPupil,
+  ReceiptSelection,
+  ReceiptSummary,
+} from "./paymentTypes";
+import "./payments.css";
+
+type InnerTab = "operations" | "tracking";
+
+// How the payment form was opened: empty, or from a fee card with its class and fee.
+type FormOpening = { key: number; classId?: number; choice?: PaymentChoice };
+
+export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
+  const args = { yearId: year?.id ?? 0 };
+  const viewing = Boolean(year);
+  const receipts = useQuery<ReceiptSummary>("payments.receipts", args, [refreshKey], viewing);
+  const classes = useQuery<PaymentClass>("payments.classes", args, [refreshKey], viewing);
+  const pupils = useQuery<PaymentPupil>("payments.pupils", args, [refreshKey], viewing);
+  const feeTypes = useQuery<FeeTypeRow>("payments.feeTypes", args, [refreshKey], viewing);
+
+  const [tab, setTab] = useState<InnerTab>("operations");
+  const [search, setSearch] = useState("");
+  const [feeTypeOpen, setFeeTypeOpen] = useState(false);
+  const [formOpening, setFormOpening] = useState<FormOpening | null>(null);
+  const [selection, setSelection] = useState<ReceiptSelection | null>(null);
+
+  const writable = year?.status === "open";
+  const shown = matchingReceipts(receipts.rows, search);
+
+  const openPaymentForm = (classId?: number, choice?: PaymentChoice) =>
+    setFormOpening((current) => ({ key: (current?.key ?? 0) + 1, classId, choice }));
+
+  const openReceiptPicker = () => {
+    const newest = receipts.rows[0];
+    if (newest) setSelection({ key: newest.receipt_key, receiptNumber: newest.receipt_number ?? "", picker: true });
+  };
+
+  const saved = async (payment: RecordedPayment) => {
+    setFormOpening(null);
+    setSelection({ key: payment.batchId, receiptNumber: payment.receiptNumber, picker: false });
+    try {
+      await refresh("Paiement enregistré · " + payment.receiptNumber + ".");
+    } catch (error) {
+      notify(errorText(error), "error");
+    }
+  };
+
+  const operations = tab === "operations";
+  return (
+    <Page
+      title={operations ? "Paiements frais de scolarités" : "Suivi financier"}
+      subtitle={
+        operations
+          ? "Frais de cours, inscription et activités parascolaires."
+          : "Analyse des encaissements, restes estimés et soldes par période."
+      }
+      actions={
+        operations ? (
+          <>
+            <Button
+              type="button"
+              variant="secondary"
+              icon={FileDown}
+              disabled={receipts.rows.length === 0}
+              onClick={openReceiptPicker}
+            >
+              Reçu de paiement
+            </Button>
+            <Button type="button" variant="secondary" icon={Settings} disabled={!writable} onClick={() => setFeeTypeOpen(true)}>
+              Types de frais
+            </Button>
+            <Button
+              type="button"
+              icon={Plus}
+              disabled={!writable || pupils.rows.length === 0}
+              onClick={() => openPaymentForm()}
+            >
+              Nouveau paiement
+            </Button>
+          </>
+        ) : null
+      }
+    >
+      <div className="module-tabs payments-tabs" role="tablist">
+        <button
+          type="button"
+          role="tab"
+          aria-selected={operations}
+          className={operations ? "active" : ""}
+          onClick={() => setTab("operations")}
+        >
+          <Receipt size={17} aria-hidden="true" />
+          <span>Opérations de paiement</span>
+        </button>
+        <button
+          type="button"
+          role="tab"
+          aria-selected={!operations}
+          className={operations ? "" : "active"}
+          onClick={() => setTab("tracking")}
+        >
+          <TrendingUp size={17} aria-hidden="true" />
+          <span>Suivi financier</span>
+        </button>
+      </div>
+
+      {operations ? (
+        <>
+          <YearNotice year={year} />
+          <div className="stats-grid small">
+            <StatCard label="Total encaissé" value={formatAriary(receiptsTotal(shown))} icon={Banknote} tone="green" />
+            <StatCard label="Opérations" value={formatNumber(shown.length)} icon={Receipt} tone="blue" />
+          </div>
+
+          <FeeCatalog classes={classes.rows} feeTypes={feeTypes.rows} onPick={openPaymentForm} />
+
+          <Card className="receipts-search">
+            <SearchBox value={search} onChange={setSearch} placeholder="Élève, classe, frais ou référence…" />
+          </Card>
+          {receipts.loading ? (
+            <Loading />
+          ) : shown.length === 0 ? (
+            <EmptyState title="Aucun paiement" />
+          ) : (
+            <ReceiptsTable receipts={shown} />
+          )}
+        </>
+      ) : (
+        // The finance tracking panel takes this place; it reads the rows this screen loads.
+        <EmptyState title="Suivi financier" text="Cet écran sera bientôt disponible." />
+      )}
+
+      {feeTypeOpen && year ? (
+        <FeeTypeModal
+          year={year}
+          classes={classes.rows}
+          refresh={refresh}
+          notify={notify}
+          onClose={() => setFeeTypeOpen(false)}
+        />
+      ) : null}
+
+      {formOpening && year ? (
+        <PaymentForm
+          key={formOpening.key}
+          year={year}
+          classes={classes.rows}
+          pupils={pupils.rows}
+          refreshKey={refreshKey}
+          initialClassId={formOpening.classId}
+          initialChoice={formOpening.choice}
+          notify={notify}
+          onClose={() => setFormOpening(null)}
+          onSaved={(payment) => void saved(payment)}
+        />
+      ) : null}
+
+      {selection ? (
+        <ReceiptDialog
+          selection={selection}
+          receipts={receipts.rows}
+          loading={receipts.loading}
+          onSelect={setSelection}
+          onClose={() => setSelection(null)}
+        />
+      ) : null}
+    </Page>
+  );
+}

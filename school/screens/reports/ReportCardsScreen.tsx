@@ -1,0 +1,261 @@
+import { BookOpenCheck } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { Button, Card, Field, Page, SelectInput, TextInput, YearNotice, useQuery } from "../../../shell/kit";
+import type { ScreenProps } from "../../../shell/page/screenProps";
+import { saveDocument } from "../../documents/saveDocument";
+import { gradePeriods } from "../grades/gradePeriods";
+import {
+  conductValues,
+  decisionValues,
+  editsFromStored,
+  pupilName,
+  type DetailsEdit,
+  type ReportClassRow,
+  type ReportPupilRow,
+  type StoredDetailsRow,
+} from "./reportRows";
+import "./reports.css";
+
+type Mode = "class" | "individual";
+
+export type ReportCardsScreenProps = ScreenProps & {
+  // The part of the grades hub the screen was opened for; the report cards are its only one.
+  section?: "bulletins";
+};
+
+const idOrNull = (value: string) => (value === "" ? null : Number(value));
+
+export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: ReportCardsScreenProps) {
+  const [classId, setClassId] = useState<number | null>(null);
+  const [period, setPeriod] = useState<string>(gradePeriods[0]);
+  const [mode, setMode] = useState<Mode>("class");
+  const [pupilId, setPupilId] = useState<number | null>(null);
+  const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
+  const [edits, setEdits] = useState<Record<number, DetailsEdit>>({});
+
+  const yearId = year?.id ?? 0;
+  const viewing = Boolean(year);
+  const classes = useQuery<ReportClassRow>("reports.classes", { yearId }, [refreshKey], viewing);
+  const pupils = useQuery<ReportPupilRow>("reports.pupils", { yearId }, [refreshKey], viewing);
+  const stored = useQuery<StoredDetailsRow>(
+    "reports.details",
+    { yearId, classId: classId ?? 0, period },
+    [refreshKey],
+    viewing && classId !== null,
+  );
+
+  const classPupils = pupils.rows.filter((pupil) => pupil.class_id === classId);
+  const shown = mode === "class" ? classPupils : classPupils.filter((pupil) => pupil.enrollment_id === pupilId);
+
+  // Whatever was stored wins over edits not yet saved, each time the class, the period, the
+  // pupils or the stored entries change.
+  useEffect(() => {
+    setEdits(editsFromStored(pupils.rows.filter((pupil) => pupil.class_id === classId), stored.rows));
+  }, [stored.rows, classId, period, pupils.rows]);
+
+  const writable = year?.status === "open";
+  const individual = mode === "individual";
+  const canGenerate = viewing && classId !== null && !busy && (!individual || pupilId !== null);
+
+  const edit = (enrollmentId: number, key: keyof DetailsEdit, value: string) =>
+    setEdits((current) => ({ ...current, [enrollmentId]: { ...current[enrollmentId], [key]: value } }));
+
+  const generate = async () => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      await saveDocument(
+        "reports.generate",
+        {
+          yearId: year?.id ?? null,
+          classId,
+          period,
+          individual,
+          enrollmentId: individual ? pupilId : null,
+          details: shown.map((pupil) => ({ enrollmentId: pupil.enrollment_id, ...edits[pupil.enrollment_id] })),
+        },
+        notify,
+        { success: individual ? "Bulletin individuel généré." : "Bulletins de la classe générés." },
+      );
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Page title="Création Bulletin" subtitle="Création groupée par classe ou bulletin individuel.">
+      <YearNotice year={year} />
+
+      <Card title="Bulletins de notes" subtitle="Génération groupée par classe ou bulletin individuel.">
+        <div className="segmented report-mode">
+          <button
+            type="button"
+            className={mode === "class" ? "active" : ""}
+            onClick={() => {
+              setMode("class");
+              setPupilId(null);
+            }}
+          >
+            Toute la classe
+          </button>
+          <button type="button" className={individual ? "active" : ""} onClick={() => setMode("individual")}>
+            Un élève
+          </button>
+        </div>
+
+        <div className="report-choices">
+          <Field label="Classe" required>
+            <SelectInput
+              name="classId"
+              required
+              value={classId ?? ""}
+              onChange={(event) => {
+                setClassId(idOrNull(event.target.value));
+                setPupilId(null);
+              }}
+            >
+              <option value="">Sélectionner…</option>
+              {classes.rows.map((row) => (
+                <option key={row.id} value={row.id}>
+                  {`${row.name} · ${row.count} élève(s)`}
+                </option>
+              ))}
+            </SelectInput>
+          </Field>
+          {individual ? (
+            <Field label="Élève" required>
+              <SelectInput
+                name="pupilId"
+                required
+                value={pupilId ?? ""}
+                onChange={(event) => setPupilId(idOrNull(event.target.value))}
+              >
+                <option value="">Sélectionner…</option>
+                {classPupils.map((pupil) => (
+                  <option key={pupil.enrollment_id} value={pupil.enrollment_id}>
+                    {`${pupil.registration_number} · ${pupilName(pupil)}`}
+                  </option>
+                ))}
+              </SelectInput>
+            </Field>
+          ) : null}
+          <Field label="Période">
+            <SelectInput name="period" value={period} onChange={(event) => setPeriod(event.target.value)}>
+              {gradePeriods.map((label) => (
+                <option key={label} value={label}>
+                  {label}
+                </option>
+              ))}
+            </SelectInput>
+          </Field>
+        </div>
+
+        {shown.length > 0 ? (
+          <div className="bulletin-details-editor">
+            <h3>Renseignements personnalisés du bulletin</h3>
+            <p>Ces valeurs sont mémorisées séparément pour chaque élève et chaque période.</p>
+            <div className="table-wrap embedded">
+              <table>
+                <thead>
+                  <tr>
+                    <th>Élève</th>
+                    <th>Conduite</th>
+                    <th>Absences</th>
+                    <th>Retards</th>
+                    <th>Décision</th>
+                    <th>Appréciation générale</th>
+                  </tr>
+                </thead>
+                <tbody>
+                  {shown.map((pupil) => {
+                    const line = edits[pupil.enrollment_id];
+                    if (!line) return null;
+                    const name = pupilName(pupil);
+                    const id = pupil.enrollment_id;
+                    return (
+                      <tr key={id}>
+                        <td>
+                          <strong>{name}</strong>
+                          <small>{pupil.registration_number}</small>
+                        </td>
+                        <td>
+                          <SelectInput
+                            aria-label={"Conduite de " + name}
+                            disabled={!writable}
+                            value={line.conduct}
+                            onChange={(event) => edit(id, "conduct", event.target.value)}
+                          >
+                            {conductValues.map((value) => (
+                              <option key={value} value={value}>
+                                {value}
+                              </option>
+                            ))}
+                          </SelectInput>
+                        </td>
+                        <td>
+                          <TextInput
+                            type="number"
+                            min={0}
+                            step={1}
+                            aria-label={"Absences de " + name}
+                            disabled={!writable}
+                            value={line.absences}
+                            onChange={(event) => edit(id, "absences", event.target.value)}
+                          />
+                        </td>
+                        <td>
+                          <TextInput
+                            type="number"
+                            min={0}
+                            step={1}
+                            aria-label={"Retards de " + name}
+                            disabled={!writable}
+                            value={line.tardiness}
+                            onChange={(event) => edit(id, "tardiness", event.target.value)}
+                          />
+                        </td>
+                        <td>
+                          <SelectInput
+                            aria-label={"Décision pour " + name}
+                            disabled={!writable}
+                            value={line.decision}
+                            onChange={(event) => edit(id, "decision", event.target.value)}
+                          >
+                            {decisionValues.map((value) => (
+                              <option key={value} value={value}>
+                                {value}
+                              </option>
+                            ))}
+                          </SelectInput>
+                        </td>
+                        <td>
+                          <textarea
+                            rows={2}
+                            aria-label={"Appréciation générale de " + name}
+                            placeholder="Appréciation générale de l’élève…"
+                            disabled={!writable}
+                            value={line.generalAppreciation}
+                            onChange={(event) => edit(id, "generalAppreciation", event.target.value)}
+                          />
+                        </td>
+                      </tr>
+                    );
+                  })}
+                </tbody>
+              </table>
+            </div>
+          </div>
+        ) : null}
+
+        <div className="form-actions left report-generate">
+          <Button type="button" icon={BookOpenCheck} disabled={!canGenerate} onClick={() => void generate()}>
+            {busy ? "Génération…" : individual ? "Générer le bulletin individuel" : "Générer les bulletins de la classe"}
+          </Button>
+        </div>
+      </Card>
+    </Page>
+  );
+}
