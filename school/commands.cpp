@@ -15,6 +15,7 @@ void registerEventsCommands(shell::CommandTable& table);
 void registerDashboardCommands(shell::CommandTable& table);
 void registerGradesCommands(shell::CommandTable& table);
 void registerPaymentsCommands(shell::CommandTable& table);
+void registerPupilDocumentCommands(shell::CommandTable& table);
 void registerReportsCommands(shell::CommandTable& table);
 }
 
@@ -41,6 +42,7 @@ void registerAllCommands(CommandTable& table) {
     school::registerDashboardCommands(table);
     school::registerGradesCommands(table);
     school::registerPaymentsCommands(table);
+    school::registerPupilDocumentCommands(table);
     school::registerReportsCommands(table);
 }
 

@@ -1,4 +1,16 @@
-import { ChevronDown, Folder, FolderOpen, Pencil, Trash2, Upload, UserPlus, UserRound } from "lucide-react";
+import {
+  ChevronDown,
+  FileDown,
+  FileText,
+  Folder,
+  FolderOpen,
+  NotebookPen,
+  Pencil,
+  Trash2,
+  Upload,
+  UserPlus,
+  UserRound,
+} from "lucide-react";
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import {
   Badge,
@@ -21,6 +33,8 @@ import {
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
+import { PupilDocumentDialog } from "./documents/PupilDocumentDialog";
+import { usePupilDocuments, type DocumentKind } from "./documents/pupilDocuments";
 import {
   choiceLabel,
   classFolders,
@@ -115,6 +129,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const [removal, setRemoval] = useState<EnrolledStudent | null>(null);
+  const documents = usePupilDocuments();
 
   const writable = viewed && year?.status === "open";
   const noClass = viewed && !classes.loading && classes.rows.length === 0;
@@ -223,6 +238,11 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
     }
   };
 
+  // The documents read a closed year too; they need at least one pupil enrolled in it.
+  const documentsAvailable = viewed && enrolled.rows.length > 0;
+  const openDocument = (kind: DocumentKind) =>
+    documents.open(kind, enrolled.rows[0] ? String(enrolled.rows[0].enrollment_id) : "");
+
   const anyChoice = choices.rows.length > 0;
   const allEnrolled = anyChoice && choices.rows.every((choice) => choice.enrolled_current_year === 1);
 
@@ -231,9 +251,38 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
       title="Élèves & inscriptions"
       subtitle={year ? `${enrolled.rows.length} élève(s) inscrit(s) en ${year.label}` : "Aucune année active"}
       actions={
-        <Button type="button" icon={UserPlus} disabled={!writable || classes.rows.length === 0} onClick={openNew}>
-          Inscrire / réinscrire
-        </Button>
+        <>
+          <Button
+            type="button"
+            variant="secondary"
+            icon={FileDown}
+            disabled={!documentsAvailable}
+            onClick={() => openDocument("list")}
+          >
+            Liste des élèves
+          </Button>
+          <Button
+            type="button"
+            variant="secondary"
+            icon={FileText}
+            disabled={!documentsAvailable}
+            onClick={() => openDocument("profile")}
+          >
+            Fiche élève
+          </Button>
+          <Button
+            type="button"
+            variant="secondary"
+            icon={NotebookPen}
+            disabled={!documentsAvailable}
+            onClick={() => openDocument("notebook")}
+          >
+            Carnet de correspondance
+          </Button>
+          <Button type="button" icon={UserPlus} disabled={!writable || classes.rows.length === 0} onClick={openNew}>
+            Inscrire / réinscrire
+          </Button>
+        </>
       }
     >
       <YearNotice year={year} />
@@ -542,6 +591,19 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
             </div>
           </form>
         </Modal>
+      ) : null}
+
+      {documents.kind ? (
+        <PupilDocumentDialog
+          kind={documents.kind}
+          yearId={year?.id ?? null}
+          classes={classes.rows}
+          pupils={enrolled.rows}
+          choices={documents.choices}
+          onChoices={documents.setChoices}
+          onClose={documents.close}
+          notify={notify}
+        />
       ) : null}
 
       {removal ? (

@@ -1,0 +1,137 @@
+#pragma once
+// What the pupil documents' tests share: a real database with one year, its classes and pupils,
+// a save dialog that answers a file of the temporary folder, and the commands run as the page
+// runs them; every written document is read back with poppler.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "school/documents/pdf_probe_test_support.hpp"
+#include "school/screens/students/documents/pupil_documents.hpp"
+#include "school/screens/years/screen_test_env.hpp"
+
+namespace tavelune::school::testing {
+
+using shell::Json;
+using pdf::testing::PdfFile;
+
+// Answers the path it is given (nothing: cancelled) and remembers the name it was offered.
+class SaveDialog final : public shell::Dialogs {
+public:
+    std::optional<std::filesystem::path> answer;
+    std::string defaultName;
+    int calls = 0;
+
+    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
+                                                  const std::vector<shell::FileFilter>&) override {
+        ++calls;
+        defaultName = name;
+        return answer;
+    }
+    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
+        return std::nullopt;
+    }
+};
+
+struct PupilDocuments : ::testing::Test, tavelune::testing::ScreenCommands {
+    std::int64_t year = 0;       // 2025-2026, ends 2026-07-15
+    std::int64_t otherYear = 0;  // 2024-2025
+    std::int64_t classA = 0;     // 6e A of `year`, room "Salle 3"
+    std::int64_t classB = 0;     // 5e A of `year`
+    std::int64_t oldClass = 0;   // CM2 of `otherYear`
+
+    SaveDialog saveDialog;
+    shell::CommandEnv documentEnv{*db, session, saveDialog, http, dir.path(), [] {}};
+    shell::Dispatcher documentDispatcher{table, documentEnv, workers, [](std::function<void()> work) { work(); }};
+
+    void SetUp() override {
+        registerPupilDocumentCommands(table);
+        signInAs("secretaire");
+        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025-2026','2025-09-01','2026-07-15',1)");
+        otherYear = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2024-2025','2024-09-01','2025-07-15')");
+        classA = addClass(year, "6e A", "Salle 3");
+        classB = addClass(year, "5e A");
+        oldClass = addClass(otherYear, "CM2");
+    }
+    std::int64_t addClass(std::int64_t inYear, const std::string& name, const std::string& room = "") {
+        return insert("INSERT INTO classes (academic_year_id,name,room) VALUES ($1,$2,$3)", Json::array({inYear, name, room}));
+    }
+    // Enrols a new pupil; `fields` are further students columns. Answers the enrolment id.
+    std::int64_t enrol(std::int64_t classId, const std::string& number, const std::string& last, const std::string& first,
+                       Json fields = Json::object(), std::int64_t inYear = 0) {
+        Json pupil = {{"registration_number", number}, {"last_name", last}, {"first_name", first}};
+        if (fields.is_object()) pupil.update(fields);
+        std::string columns, places;
+        Json values = Json::array();
+        for (const auto& [key, value] : pupil.items()) {
+            columns += (columns.empty() ? "" : ",") + key;
+            values.push_back(value);
+            places += (places.empty() ? "$" : ",$") + std::to_string(values.size());
+        }
+        const std::int64_t student =
+            insert("INSERT INTO students (" + columns + ") VALUES (" + places + ")", values);
+        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
+                      Json::array({inYear ? inYear : year, student, classId}));
+    }
+    void addRule(const std::string& title, const std::string& content, int order) {
+        insert("INSERT INTO school_discipline_sections (title,content,sort_order) VALUES ($1,$2,$3)",
+               Json::array({title, content, order}));
+    }
+
+    // Runs a document command as the page does (argument check, session, handler).
+    shell::Outcome run(const std::string& name, const Json& args) {
+        const shell::Command* command = table.find(name);
+        if (!command) return {false, nullptr, "Command " + name + " not found"};
+        if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
+        return documentDispatcher.runNow(*command, args);
+    }
+    // The refusal of a document that must fail: no dialog opens.
+    std::string refused(const std::string& name, const Json& args) {
+        saveDialog.calls = 0;
+        const shell::Outcome outcome = run(name, args);
+        EXPECT_FALSE(outcome.ok) << name << " " << args.dump();
+        EXPECT_EQ(saveDialog.calls, 0) << "the save dialog opened";
+        return outcome.error;
+    }
+    // Saves the document to a file and reads it back.
+    std::unique_ptr<PdfFile> printed(const std::string& name, const Json& args) {
+        const std::filesystem::path target = dir / "document.pdf";
+        std::filesystem::remove(target);
+        saveDialog.answer = target;
+        const shell::Outcome outcome = run(name, args);
+        EXPECT_TRUE(outcome.ok) << name << " " << args.dump() << ": " << outcome.error;
+        EXPECT_EQ(outcome.value, true);
+        std::ifstream in(target, std::ios::binary);
+        return std::make_unique<PdfFile>(
+            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+
+    // "Pages: n" of pdfinfo.
+    static int pageCount(const PdfFile& pdf) {
+        for (const auto& row : pdf::testing::rowsOf(pdf.info()))
+            if (row.size() == 2 && row[0] == "Pages:") return std::stoi(row[1]);
+        return 0;
+    }
+    // Every page is A4 portrait.
+    static void expectA4Pages(const PdfFile& pdf) {
+        const int pages = pageCount(pdf);
+        const std::string sizes = pdf.info("-f 1 -l " + std::to_string(pages));
+        EXPECT_EQ(pdf::testing::countOf(sizes, "595.28 x 841.89 pts (A4)"), pages) << sizes;
+    }
+    // Each page carries "Page k / N".
+    static void expectPageNumbers(const PdfFile& pdf) {
+        const int pages = pageCount(pdf);
+        for (int k = 1; k <= pages; ++k)
+            EXPECT_NE(pdf.pageText(k).find("Page " + std::to_string(k) + " / " + std::to_string(pages)), std::string::npos)
+                << "page " << k;
+    }
+    // Distinct images in the file (pdfimages lists one line per drawing, after two lines of head).
+    static int imageLines(const PdfFile& pdf) { return static_cast<int>(pdf::testing::rowsOf(pdf.images()).size()) - 2; }
+};
+
+}  // namespace tavelune::school::testing
