@@ -17,6 +17,7 @@ void registerGradesCommands(shell::CommandTable& table);
 void registerPaymentsCommands(shell::CommandTable& table);
 void registerPupilDocumentCommands(shell::CommandTable& table);
 void registerReportsCommands(shell::CommandTable& table);
+void registerTimetableCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -44,6 +45,7 @@ void registerAllCommands(CommandTable& table) {
     school::registerPaymentsCommands(table);
     school::registerPupilDocumentCommands(table);
     school::registerReportsCommands(table);
+    school::registerTimetableCommands(table);
 }
 
 }  // namespace tavelune::shell

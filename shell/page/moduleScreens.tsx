@@ -13,6 +13,7 @@ import { GradeEntryScreen } from "../../school/screens/grades/GradeEntryScreen";
 import { ReportCardsScreen } from "../../school/screens/reports/ReportCardsScreen";
 import { SchoolSettingsScreen } from "../../school/screens/settings/SchoolSettingsScreen";
 import { PaymentsScreen } from "../../school/screens/payments/PaymentsScreen";
+import { TimetableScreen } from "../../school/screens/timetable/TimetableScreen";
 
 export type ScreenComponent = ComponentType<ScreenProps>;
 
@@ -33,7 +34,7 @@ export const moduleScreens: Record<string, ScreenComponent> = {
   years: AcademicYearsScreen,
   events: EventsScreen,
   activities: ActivitiesScreen,
-  timetable: comingSoon("Emploi du temps"),
+  timetable: TimetableScreen,
   students: StudentsScreen,
   attendance: comingSoon("Présences et absences"),
   certificates: comingSoon("Délivrance certificat"),
