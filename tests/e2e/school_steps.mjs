@@ -119,3 +119,10 @@ export async function createYear(app, label, start, end, classNames = []) {
   }
   return id;
 }
+
+// Answers the page's blocking yes/no prompt; resolves with its text.
+export async function answerPrompt(app, accept) {
+  const text = await app.waitUntil(() => app.cmd("GET", "/alert/text"), 10000, "the prompt");
+  await app.cmd("POST", accept ? "/alert/accept" : "/alert/dismiss", {});
+  return text;
+}

@@ -9,18 +9,12 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, fill, openModule, toast, modalGone, signUpAndIn } from "./school_steps.mjs";
+import { rows, fill, openModule, toast, modalGone, signUpAndIn, answerPrompt } from "./school_steps.mjs";
 
 const appBackground = (app) =>
   app.script("return getComputedStyle(document.documentElement).getPropertyValue('--app-bg').trim()");
 
 // Answers the web view's blocking yes/no prompt once it shows; returns its text.
-async function answerPrompt(app, accept) {
-  const text = await app.waitUntil(() => app.cmd("GET", "/alert/text"), 10000, "the prompt");
-  await app.cmd("POST", accept ? "/alert/accept" : "/alert/dismiss", {});
-  return text;
-}
-
 const buttonEnabled = (app, label) =>
   app.script(
     "const b = [...document.querySelectorAll('.backup-actions button')].find((e) => e.textContent.includes(arguments[0])); return !!b && !b.disabled;",

@@ -21,6 +21,7 @@ import {
   createYear,
   ELEMENT,
   ref,
+  answerPrompt,
 } from "./school_steps.mjs";
 
 // Picks the option of a select of the form by its text.
@@ -41,12 +42,6 @@ async function choose(app, label, text) {
 }
 
 // Answers the web view's blocking yes/no prompt once it shows; returns its text.
-async function answerPrompt(app, accept) {
-  const text = await app.waitUntil(() => app.cmd("GET", "/alert/text"), 10000, "the prompt");
-  await app.cmd("POST", accept ? "/alert/accept" : "/alert/dismiss", {});
-  return text;
-}
-
 // The shown week: for each day, its title, its subtitle and its slots' texts.
 function week(app) {
   return app.script(
