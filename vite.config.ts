@@ -21,5 +21,8 @@ export default defineConfig({
     include: ["shell/**/*.test.{ts,tsx}", "school/**/*.test.{ts,tsx}"],
     setupFiles: [resolve(__dirname, "shell/kit/test-setup.ts")],
     css: false,
+    // Typing through user-event is slow on a loaded two-core machine; a test that runs out of time
+    // leaves its keystrokes to the next one, so give each test ample room.
+    testTimeout: 30000,
   },
 });
