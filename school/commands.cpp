@@ -18,6 +18,8 @@ void registerPaymentsCommands(shell::CommandTable& table);
 void registerPupilDocumentCommands(shell::CommandTable& table);
 void registerReportsCommands(shell::CommandTable& table);
 void registerTimetableCommands(shell::CommandTable& table);
+void registerFinanceTrackingCommands(shell::CommandTable& table);
+void registerReceiptDocumentCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -46,6 +48,8 @@ void registerAllCommands(CommandTable& table) {
     school::registerPupilDocumentCommands(table);
     school::registerReportsCommands(table);
     school::registerTimetableCommands(table);
+    school::registerFinanceTrackingCommands(table);
+    school::registerReceiptDocumentCommands(table);
 }
 
 }  // namespace tavelune::shell

@@ -313,7 +313,7 @@ describe("PaymentsScreen", () => {
     rerender(<PaymentsScreen {...props} refreshKey={1} />);
     await waitFor(() => expect(texts(".receipt-lines tbody tr")).toEqual(["Football5.000 Ar"]));
     expect(texts(".receipt-lines tfoot td")).toEqual(["Rakoto Hery · 6e A", "5.000 Ar"]);
-    expect(within(dialog()).queryByRole("button", { name: "Générer le reçu PDF" })).toBeNull();
+    expect(within(dialog()).getByRole("button", { name: "Générer le reçu PDF" })).toBeEnabled();
     await userEvent.click(within(dialog()).getByText("Fermer", { selector: "button" }));
     expect(screen.queryByRole("dialog")).toBeNull();
   });

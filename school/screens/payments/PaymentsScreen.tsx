@@ -17,9 +17,11 @@ import {
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { FeeCatalog } from "./FeeCatalog";
 import { FeeTypeModal } from "./FeeTypeModal";
+import { saveDocument } from "../../documents/saveDocument";
 import { PaymentForm, type RecordedPayment } from "./PaymentForm";
-import { ReceiptDialog } from "./ReceiptDialog";
+import { ReceiptDialog, type ReceiptFormat } from "./ReceiptDialog";
 import { ReceiptsTable, matchingReceipts, receiptsTotal } from "./ReceiptsTable";
+import { FinanceTrackingPanel } from "./tracking/FinanceTrackingPanel";
 import type {
   FeeTypeRow,
   PaymentChoice,
@@ -48,6 +50,7 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const [feeTypeOpen, setFeeTypeOpen] = useState(false);
   const [formOpening, setFormOpening] = useState<FormOpening | null>(null);
   const [selection, setSelection] = useState<ReceiptSelection | null>(null);
+  const [receiptFormat, setReceiptFormat] = useState<ReceiptFormat>("a4");
 
   const writable = year?.status === "open";
   const shown = matchingReceipts(receipts.rows, search);
@@ -63,12 +66,19 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const saved = async (payment: RecordedPayment) => {
     setFormOpening(null);
     setSelection({ key: payment.batchId, receiptNumber: payment.receiptNumber, picker: false });
+    setReceiptFormat("a4");
     try {
       await refresh("Paiement enregistré · " + payment.receiptNumber + ".");
     } catch (error) {
       notify(errorText(error), "error");
     }
   };
+
+  const printReceipt = (receiptKey: string) =>
+    saveDocument("payments.receiptPdf", { batchId: receiptKey, format: receiptFormat }, notify, {
+      success: "Reçu de paiement généré.",
+      failurePrefix: "Génération du reçu impossible : ",
+    });
 
   const operations = tab === "operations";
   return (
@@ -151,8 +161,7 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
           )}
         </>
       ) : (
-        // The finance tracking panel takes this place; it reads the rows this screen loads.
-        <EmptyState title="Suivi financier" text="Cet écran sera bientôt disponible." />
+        <FinanceTrackingPanel year={year} refreshKey={refreshKey} />
       )}
 
       {feeTypeOpen && year ? (
@@ -187,6 +196,9 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
           loading={receipts.loading}
           onSelect={setSelection}
           onClose={() => setSelection(null)}
+          format={receiptFormat}
+          onFormatChange={setReceiptFormat}
+          onPrintReceipt={printReceipt}
         />
       ) : null}
     </Page>

@@ -1,6 +1,16 @@
 import { CircleCheck, FileDown } from "lucide-react";
+import { useState } from "react";
 import { Button, Field, Loading, Modal, SelectInput, formatAriary } from "../../../shell/kit";
 import type { ReceiptSelection, ReceiptSummary } from "./paymentTypes";
+
+// The papers a receipt prints on.
+export type ReceiptFormat = "a4" | "a5" | "thermal80" | "thermal58";
+export const receiptFormats: { value: ReceiptFormat; label: string }[] = [
+  { value: "a4", label: "A4" },
+  { value: "a5", label: "A5" },
+  { value: "thermal80", label: "Papier thermique grand (80 mm)" },
+  { value: "thermal58", label: "Papier thermique petit (58 mm)" },
+];
 
 export type ReceiptDialogProps = {
   selection: ReceiptSelection;
@@ -10,13 +20,40 @@ export type ReceiptDialogProps = {
   loading: boolean;
   onSelect: (selection: ReceiptSelection) => void;
   onClose: () => void;
-  // Lays out the receipt's document; the dialog offers it only when given.
-  onPrintReceipt?: (receiptKey: string) => void;
+  // The paper chosen for the document; the screen keeps it from one opening to the next.
+  format?: ReceiptFormat;
+  onFormatChange?: (format: ReceiptFormat) => void;
+  // Lays out the receipt's document; the dialog offers it only when given, and stays busy until
+  // the returned promise settles.
+  onPrintReceipt?: (receiptKey: string) => Promise<unknown> | void;
 };
 
 // One receipt and its lines: picked from the year's receipts, or the one just recorded.
-export function ReceiptDialog({ selection, receipts, loading, onSelect, onClose, onPrintReceipt }: ReceiptDialogProps) {
+export function ReceiptDialog({
+  selection,
+  receipts,
+  loading,
+  onSelect,
+  onClose,
+  format = "a4",
+  onFormatChange,
+  onPrintReceipt,
+}: ReceiptDialogProps) {
   const receipt = receipts.find((row) => row.receipt_key === selection.key);
+  const [generating, setGenerating] = useState(false);
+
+  const close = () => {
+    if (!generating) onClose();
+  };
+  const print = async () => {
+    if (!onPrintReceipt || generating) return;
+    setGenerating(true);
+    try {
+      await onPrintReceipt(selection.key);
+    } finally {
+      setGenerating(false);
+    }
+  };
 
   const pick = (key: string) => {
     const found = receipts.find((row) => row.receipt_key === key);
@@ -27,7 +64,7 @@ export function ReceiptDialog({ selection, receipts, loading, onSelect, onClose,
     <Modal
       title={selection.picker ? "Générer un reçu de paiement" : "Paiement enregistré"}
       subtitle={selection.receiptNumber}
-      onClose={onClose}
+      onClose={close}
     >
       <div className="form-stack">
         {selection.picker ? null : (
@@ -85,13 +122,28 @@ export function ReceiptDialog({ selection, receipts, loading, onSelect, onClose,
         ) : (
           <div className="notice warning">Le reçu sélectionné est introuvable.</div>
         )}
+        {onPrintReceipt ? (
+          <Field label="Format du reçu">
+            <SelectInput
+              name="receiptFormat"
+              value={format}
+              onChange={(event) => onFormatChange?.(event.target.value as ReceiptFormat)}
+            >
+              {receiptFormats.map((option) => (
+                <option key={option.value} value={option.value}>
+                  {option.label}
+                </option>
+              ))}
+            </SelectInput>
+          </Field>
+        ) : null}
         <div className="form-actions">
-          <Button type="button" variant="ghost" onClick={onClose}>
+          <Button type="button" variant="ghost" disabled={generating} onClick={close}>
             Fermer
           </Button>
           {onPrintReceipt ? (
-            <Button type="button" icon={FileDown} disabled={!receipt} onClick={() => onPrintReceipt(selection.key)}>
-              Générer le reçu PDF
+            <Button type="button" icon={FileDown} disabled={!receipt || generating} onClick={() => void print()}>
+              {generating ? "Génération…" : "Générer le reçu PDF"}
             </Button>
           ) : null}
         </div>

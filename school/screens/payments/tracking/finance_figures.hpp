@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tavelune::school {
+
+using FiguresJson = nlohmann::json;
+
+// The rows of one viewed year that the finance figures are made from, as the database answers
+// them (every list an array of row objects).
+struct FinanceRows {
+    FiguresJson year;             // {start_date, end_date}, or null when the year is unknown
+    FiguresJson payments;         // payment lines: enrollment_id, fee_type_id, activity_id, payment_date, amount
+    FiguresJson pupils;           // enrolments: id, class_id, name, class_name
+    FiguresJson categories;       // fee types: id, class_id, name, amount, frequency, class_name
+    FiguresJson activities;       // id, name, fee
+    FiguresJson activityMembers;  // activity_id, enrollment_id, fee
+    FiguresJson expenses;         // expense_date, amount (the director's only)
+    FiguresJson payrolls;         // paid_at, net_salary (the director's only)
+};
+
+struct FinancePeriod {
+    std::string from;  // "" = no lower bound
+    std::string to;    // "" = no upper bound
+};
+
+// Months the year counts for dues: from its start month to its end month inclusive, kept
+// between 1 and 12; `today` (YYYY-MM-DD) stands in for a missing date.
+int monthsOfYear(const FiguresJson& year, const std::string& today);
+
+// How many times a fee type of this frequency falls due in a year of `months` months.
+int duesFactor(const std::string& frequency, int months);
+
+// The recovery rate as shown: "0 %" for a zero target, else min(100, paid / target × 100) with
+// one decimal after a point, then " %" ("87.5 %").
+std::string recoveryText(double paid, double target);
+
+// Every figure of the finance tracking panel. Dues, paid amounts and recovery cover the whole
+// year; income, spending and the monthly table only the period. The expenses, salaries and
+// balances are part of the answer only when `director` is true; without it the expense and
+// payroll rows are not read at all.
+FiguresJson financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director,
+                           const std::string& today);
+
+}  // namespace tavelune::school

@@ -1,0 +1,76 @@
+#include "school/screens/payments/tracking/finance_figures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "school/screens/payments/tracking/french_order.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using Json = FiguresJson;
+
+TEST(FinanceTrackingRules, MonthsOfTheYearRunFromTheStartMonthToTheEndMonthBetweenOneAndTwelve) {
+    struct Case {
+        Json year;
+        int months;
+    };
+    const std::vector<Case> cases = {
+        {{{"start_date", "2025-09-01"}, {"end_date", "2026-06-30"}}, 10},
+        {{{"start_date", "2025-09-01"}, {"end_date", "2026-07-15"}}, 11},
+        {{{"start_date", "2024-09-01"}, {"end_date", "2026-06-30"}}, 12},  // longer than a year
+        {{{"start_date", "2026-03-01"}, {"end_date", "2026-03-31"}}, 1},   // within one month
+        {{{"start_date", "2026-06-01"}, {"end_date", "2025-09-30"}}, 1},   // end before start
+        {{{"start_date", ""}, {"end_date", "2026-06-30"}}, 6},             // today stands in: 2026-01
+        {{{"start_date", "2025-09-01"}, {"end_date", nullptr}}, 5},
+        {nullptr, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(monthsOfYear(c.year, "2026-01-10"), c.months) << c.year.dump();
+}
+
+TEST(FinanceTrackingRules, DuesFactorFollowsTheFrequency) {
+    EXPECT_EQ(duesFactor("mensuel", 10), 10);
+    EXPECT_EQ(duesFactor("trimestriel", 10), 4);
+    EXPECT_EQ(duesFactor("trimestriel", 12), 4);
+    EXPECT_EQ(duesFactor("trimestriel", 1), 1);
+    EXPECT_EQ(duesFactor("unique", 10), 1);
+    EXPECT_EQ(duesFactor("annuel", 10), 1);
+    EXPECT_EQ(duesFactor("Mensuel", 10), 1);  // frequencies are compared exactly
+}
+
+TEST(FinanceTrackingRules, RecoveryHasOneDecimalAfterAPointAndStopsAtAHundred) {
+    struct Case {
+        double paid, target;
+        const char* text;
+    };
+    // The texts are the page's own number-to-text answers for the same divisions.
+    const std::vector<Case> cases = {
+        {0, 0, "0 %"},         {500, 0, "0 %"},          {0, 1000, "0.0 %"},        {875, 1000, "87.5 %"},
+        {1, 3, "33.3 %"},      {2, 3, "66.7 %"},         {555000, 1065000, "52.1 %"}, {2000, 1000, "100.0 %"},
+        {1, 400, "0.3 %"},     {1, 2000, "0.1 %"},       {23, 2000, "1.1 %"},       {29, 2000, "1.5 %"},
+        {3, 8000, "0.0 %"},    {9999, 10000, "100.0 %"}, {1000, 1000, "100.0 %"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recoveryText(c.paid, c.target), c.text) << c.paid << " / " << c.target;
+}
+
+TEST(FinanceTrackingRules, NamesSortInFrenchAlphabeticalOrder) {
+    // The order the page's French collation gives for the same names.
+    const std::vector<std::string> expected = {"Eleonore Aina", "éléonore aina", "Éléonore Aina", "Odon",
+                                               "Oeuvre",        "Œuvre",         "rabe",          "Rabe",
+                                               "Rabé",          "Rakoto Hery",   "Rakoto-Be",     "Rakoto2",
+                                               "Rakotobe Aina", "Zafy Lova"};
+    std::vector<std::string> names = expected;
+    std::reverse(names.begin(), names.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return compareFrench(a, b) < 0; });
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(compareFrench("Rakoto Hery", "Rakoto Hery"), 0);
+    EXPECT_LT(compareFrench("Rak", "Rakoto"), 0);
+    EXPECT_NE(compareFrench("\xC3", "A"), 0);  // a broken sequence still orders
+}
+
+}  // namespace
+}  // namespace tavelune::school

@@ -1,0 +1,14 @@
+#pragma once
+#include "shell/command_table.hpp"
+
+namespace tavelune::school {
+
+// The finance tracking panel of the payments screen (any signed-in user; nothing is written).
+//   financeTracking.summary (yearId, from?, to?) → one row: the period's income; each pupil's
+//       expected, paid and remaining amounts for the year with their totals and the recovery
+//       rate; expected and collected per fee type and per activity; the monthly movements.
+//       For the director only: the period's expenses, salaries, spending and balance, and the
+//       expenses, payroll and balance of each month. A secretary's answer holds none of them.
+void registerFinanceTrackingCommands(shell::CommandTable& table);
+
+}  // namespace tavelune::school
