@@ -19,7 +19,12 @@ void registerPupilDocumentCommands(shell::CommandTable& table);
 void registerReportsCommands(shell::CommandTable& table);
 void registerTimetableCommands(shell::CommandTable& table);
 void registerFinanceTrackingCommands(shell::CommandTable& table);
+void registerPayrollCommands(shell::CommandTable& table);
+void registerRatesCommands(shell::CommandTable& table);
 void registerReceiptDocumentCommands(shell::CommandTable& table);
+void registerAttendanceCommands(shell::CommandTable& table);
+void registerCertificatesCommands(shell::CommandTable& table);
+void registerPhotosCommands(shell::CommandTable& table);
 }
 
 namespace tavelune::storage {
@@ -49,7 +54,12 @@ void registerAllCommands(CommandTable& table) {
     school::registerReportsCommands(table);
     school::registerTimetableCommands(table);
     school::registerFinanceTrackingCommands(table);
+    school::registerPayrollCommands(table);
+    school::registerRatesCommands(table);
     school::registerReceiptDocumentCommands(table);
+    school::registerAttendanceCommands(table);
+    school::registerCertificatesCommands(table);
+    school::registerPhotosCommands(table);
 }
 
 }  // namespace tavelune::shell

@@ -14,6 +14,11 @@ import { ReportCardsScreen } from "../../school/screens/reports/ReportCardsScree
 import { SchoolSettingsScreen } from "../../school/screens/settings/SchoolSettingsScreen";
 import { PaymentsScreen } from "../../school/screens/payments/PaymentsScreen";
 import { TimetableScreen } from "../../school/screens/timetable/TimetableScreen";
+import { PayrollRatesScreen } from "../../school/screens/rates/PayrollRatesScreen";
+import { PayrollScreen } from "../../school/screens/payroll/PayrollScreen";
+import { CertificatesScreen } from "../../school/screens/certificates/CertificatesScreen";
+import { AttendanceScreen } from "../../school/screens/attendance/AttendanceScreen";
+import { PhotoGalleryScreen } from "../../school/screens/photos/PhotoGalleryScreen";
 
 export type ScreenComponent = ComponentType<ScreenProps>;
 
@@ -36,10 +41,10 @@ export const moduleScreens: Record<string, ScreenComponent> = {
   activities: ActivitiesScreen,
   timetable: TimetableScreen,
   students: StudentsScreen,
-  attendance: comingSoon("Présences et absences"),
-  certificates: comingSoon("Délivrance certificat"),
-  photos: comingSoon("Galerie des photos"),
-  rates: comingSoon("Taux sociaux & fiscaux"),
+  attendance: AttendanceScreen,
+  certificates: CertificatesScreen,
+  photos: PhotoGalleryScreen,
+  rates: PayrollRatesScreen,
 };
 
 // The screen of each hub tab, same rule. The report cards tab opens with section "bulletins":
@@ -51,7 +56,7 @@ export const hubTabScreens: Record<string, ScreenComponent> = {
   grades: GradeEntryScreen,
   reports: (props) => <ReportCardsScreen {...props} section="bulletins" />,
   payments: PaymentsScreen,
-  payroll: comingSoon("Paiement des personnels"),
+  payroll: PayrollScreen,
   expenses: comingSoon("Dépenses diverses"),
   accounting: comingSoon("Comptabilité générale"),
 };

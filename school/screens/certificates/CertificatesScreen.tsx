@@ -1,0 +1,407 @@
+import { Award, FileDown, FileUp, Plus, Save, Trash2 } from "lucide-react";
+import { useEffect, useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import {
+  Button,
+  Card,
+  EmptyState,
+  Field,
+  Loading,
+  Page,
+  SearchBox,
+  SelectInput,
+  TextInput,
+  YearNotice,
+  errorText,
+  invokeHost,
+  useQuery,
+} from "../../../shell/kit";
+import type { ScreenProps } from "../../../shell/page/screenProps";
+import { saveDocument } from "../../documents/saveDocument";
+import "./certificates.css";
+
+export type CertificateTemplateRow = {
+  id: number;
+  name: string;
+  title: string;
+  body: string;
+  source_file_name: string | null;
+  created_at?: string;
+  updated_at?: string;
+};
+
+export type CertificateEnrollmentRow = {
+  enrollment_id: number;
+  enrollment_date: string;
+  registration_number: string;
+  last_name: string;
+  first_name: string | null;
+  class_name: string;
+  room: string | null;
+};
+
+// The template form: a copy of a stored template, or one not stored yet (no id).
+export type CertificateTemplate = {
+  id: number | null;
+  name: string;
+  title: string;
+  body: string;
+  source_file_name: string;
+};
+
+export const blankCertificateTemplate: CertificateTemplate = {
+  id: null,
+  name: "",
+  title: "CERTIFICAT DE SCOLARITÉ",
+  body: "",
+  source_file_name: "",
+};
+
+export const certificatePlaceholders = [
+  "{{NOM_ELEVE}}",
+  "{{MATRICULE}}",
+  "{{DATE_NAISSANCE}}",
+  "{{LIEU_NAISSANCE}}",
+  "{{CLASSE}}",
+  "{{SALLE}}",
+  "{{ANNEE_SCOLAIRE}}",
+  "{{DATE_INSCRIPTION}}",
+  "{{DATE_DELIVRANCE}}",
+  "{{NUMERO_CERTIFICAT}}",
+  "{{ECOLE}}",
+  "{{DIRECTEUR}}",
+  "{{VILLE}}",
+] as const;
+
+const todayIsoDate = new Date().toISOString().slice(0, 10);
+
+function formOf(row: CertificateTemplateRow): CertificateTemplate {
+  return { id: row.id, name: row.name, title: row.title, body: row.body, source_file_name: row.source_file_name ?? "" };
+}
+
+// The placeholder at the end of the body, after one blank unless the body is empty or ends with one.
+export function withPlaceholder(body: string, placeholder: string): string {
+  return body === "" || body.endsWith(" ") ? body + placeholder : body + " " + placeholder;
+}
+
+export function nameWithoutExtension(fileName: string): string {
+  const dot = fileName.lastIndexOf(".");
+  return dot < 0 ? fileName : fileName.slice(0, dot);
+}
+
+export function enrollmentMatches(row: CertificateEnrollmentRow, search: string): boolean {
+  const text = [row.registration_number, row.last_name, row.first_name ?? "", row.class_name].join(" ").toLowerCase();
+  return text.includes(search.trim().toLowerCase());
+}
+
+function enrollmentLabel(row: CertificateEnrollmentRow): string {
+  return row.registration_number + " · " + row.last_name + " " + (row.first_name ?? "") + " · " + row.class_name;
+}
+
+// The chosen file's bytes as base64, for the host to read.
+function readBase64(file: File): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result ?? "");
+      resolve(url.slice(url.indexOf(",") + 1));
+    };
+    reader.onerror = () => reject(reader.error ?? new Error("Le fichier choisi n’a pas pu être lu."));
+    reader.readAsDataURL(file);
+  });
+}
+
+export function CertificatesScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
+  const templates = useQuery<CertificateTemplateRow>("certificates.templates", {}, [refreshKey]);
+  const enrollments = useQuery<CertificateEnrollmentRow>(
+    "certificates.enrollments",
+    { yearId: year?.id ?? 0 },
+    [refreshKey],
+    Boolean(year),
+  );
+
+  const [form, setForm] = useState<CertificateTemplate>(blankCertificateTemplate);
+  const [search, setSearch] = useState("");
+  const [enrollmentId, setEnrollmentId] = useState("");
+  const [issueDate, setIssueDate] = useState(todayIsoDate);
+  const [number, setNumber] = useState("");
+  const [saving, setSaving] = useState(false);
+  const [generating, setGenerating] = useState(false);
+  const started = useRef(false);
+
+  // The first loaded list gives the starting template; from then on only the user changes the form.
+  useEffect(() => {
+    if (started.current || templates.loading) return;
+    started.current = true;
+    if (templates.rows.length > 0) setForm(formOf(templates.rows[0]));
+  }, [templates.loading, templates.rows]);
+
+  const edit = (changes: Partial<CertificateTemplate>) => setForm((current) => ({ ...current, ...changes }));
+  const closed = year?.status === "closed";
+
+  const chooseCertificateTemplate = (value: string) => {
+    const chosen = templates.rows.find((row) => String(row.id) === value);
+    setForm(chosen ? formOf(chosen) : blankCertificateTemplate);
+  };
+
+  const insertPlaceholder = (placeholder: string) =>
+    setForm((current) => ({ ...current, body: withPlaceholder(current.body, placeholder) }));
+
+  const importTemplateFile = async (event: ChangeEvent<HTMLInputElement>) => {
+    const input = event.target;
+    const file = input.files?.[0];
+    try {
+      const answer = await invokeHost<{ text: string }>(
+        "certificates.readFile",
+        file ? { fileName: file.name, content: await readBase64(file) } : {},
+      );
+      if (!file) return;
+      setForm((current) => ({
+        ...current,
+        body: answer.text,
+        source_file_name: file.name,
+        name: current.name === "" ? nameWithoutExtension(file.name) : current.name,
+      }));
+      notify("Le texte du modèle a été importé. Vérifiez-le puis enregistrez-le.", "success");
+    } catch (error) {
+      notify(errorText(error, "Import impossible."), "error");
+    } finally {
+      input.value = ""; // the same file may be chosen again
+    }
+  };
+
+  const saveCertificateTemplate = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    try {
+      const answer = await invokeHost<{ id: number; created: boolean }>("certificates.save", {
+        id: form.id,
+        yearId: year?.id ?? null,
+        name: form.name,
+        title: form.title,
+        body: form.body,
+        source_file_name: form.source_file_name,
+      });
+      if (answer.created) setForm((current) => ({ ...current, id: answer.id }));
+      await refresh(answer.created ? "Modèle de certificat créé." : "Modèle de certificat modifié.");
+    } catch (error) {
+      notify(errorText(error, "Enregistrement impossible."), "error");
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const deleteCertificateTemplate = async () => {
+    if (form.id === null) return;
+    if (!window.confirm("Supprimer le modèle « " + form.name + " » ?")) return;
+    try {
+      await invokeHost("certificates.delete", { id: form.id, yearId: year?.id ?? null });
+      setForm(blankCertificateTemplate);
+      await refresh("Modèle supprimé.");
+    } catch (error) {
+      notify(errorText(error, "Suppression impossible."), "error");
+    }
+  };
+
+  const issueCertificate = async (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    if (form.id === null) {
+      notify("Enregistrez d’abord le modèle.", "error");
+      return;
+    }
+    if (enrollmentId === "") {
+      notify("Sélectionnez un élève.", "error");
+      return;
+    }
+    setGenerating(true);
+    try {
+      await saveDocument(
+        "certificates.issue",
+        {
+          yearId: year?.id ?? null,
+          enrollmentId: Number(enrollmentId),
+          templateId: form.id,
+          issueDate,
+          certificateNumber: number.trim(),
+        },
+        notify,
+        { success: "Certificat généré avec succès.", failurePrefix: "Génération du certificat impossible : " },
+      );
+    } finally {
+      setGenerating(false);
+    }
+  };
+
+  const choices = enrollments.rows.filter((row) => enrollmentMatches(row, search));
+
+  return (
+    <Page
+      title="Délivrance certificat"
+      subtitle="Importez vos modèles, insérez les champs automatiques et générez un certificat officiel pour chaque élève."
+    >
+      <YearNotice year={year} />
+      <div className="notice info">
+        <strong>Modèles acceptés :</strong> DOCX, TXT et MD. Les textes et retours à la ligne sont importés ;
+        l’application ajoute automatiquement l’en-tête officiel de l’école et la signature de la direction.
+      </div>
+
+      {templates.loading ? (
+        <Loading />
+      ) : (
+        <div className="certificate-workspace">
+          <Card title="Modèle du certificat" subtitle="Créez plusieurs modèles : scolarité, réussite, fréquentation ou autre.">
+            <form className="form-stack" onSubmit={(event) => void saveCertificateTemplate(event)}>
+              <div className="form-grid compact">
+                <Field label="Modèle enregistré">
+                  <SelectInput
+                    name="template"
+                    value={form.id === null ? "" : String(form.id)}
+                    onChange={(event) => chooseCertificateTemplate(event.target.value)}
+                  >
+                    <option value="">Nouveau modèle</option>
+                    {templates.rows.map((row) => (
+                      <option key={row.id} value={row.id}>
+                        {row.name}
+                      </option>
+                    ))}
+                  </SelectInput>
+                </Field>
+                <Field label="Nom du modèle" required>
+                  <TextInput
+                    name="name"
+                    required
+                    placeholder="Certificat de scolarité"
+                    value={form.name}
+                    onChange={(event) => edit({ name: event.target.value })}
+                  />
+                </Field>
+              </div>
+              <Field label="Titre imprimé" required>
+                <TextInput
+                  name="title"
+                  required
+                  value={form.title}
+                  onChange={(event) => edit({ title: event.target.value })}
+                />
+              </Field>
+              {/* Not labels: a click on the caption must not open the chooser or insert a placeholder. */}
+              <div className="field">
+                <span>Importer un modèle</span>
+                <label className="button secondary certificate-upload">
+                  <FileUp size={17} aria-hidden="true" />
+                  Choisir un DOCX, TXT ou MD
+                  <input
+                    type="file"
+                    accept=".docx,.txt,.md"
+                    aria-label="Choisir un DOCX, TXT ou MD"
+                    onChange={(event) => void importTemplateFile(event)}
+                  />
+                </label>
+                <small>Le contenu importé peut ensuite être corrigé dans l’éditeur.</small>
+              </div>
+              <div className="field">
+                <span>Champs automatiques</span>
+                <div className="placeholder-list">
+                  {certificatePlaceholders.map((placeholder) => (
+                    <button key={placeholder} type="button" onClick={() => insertPlaceholder(placeholder)}>
+                      {placeholder}
+                    </button>
+                  ))}
+                </div>
+                <small>Cliquez sur un champ pour l’ajouter au texte.</small>
+              </div>
+              <Field label="Contenu du modèle" required>
+                <textarea
+                  name="body"
+                  required
+                  rows={13}
+                  placeholder="Saisissez ou importez le texte du certificat…"
+                  value={form.body}
+                  onChange={(event) => edit({ body: event.target.value })}
+                />
+              </Field>
+              <div className="form-actions">
+                <Button type="button" variant="ghost" icon={Plus} onClick={() => setForm(blankCertificateTemplate)}>
+                  Nouveau
+                </Button>
+                {form.id !== null ? (
+                  <Button
+                    type="button"
+                    variant="danger-ghost"
+                    icon={Trash2}
+                    onClick={() => void deleteCertificateTemplate()}
+                  >
+                    Supprimer
+                  </Button>
+                ) : null}
+                <Button type="submit" icon={Save} disabled={saving || closed}>
+                  {saving ? "Enregistrement…" : "Enregistrer le modèle"}
+                </Button>
+              </div>
+            </form>
+          </Card>
+
+          <Card
+            title="Générer le certificat"
+            subtitle="Les informations de l’élève et de l’année scolaire seront remplies automatiquement."
+          >
+            {!year || enrollments.rows.length === 0 ? (
+              <EmptyState title="Aucun élève inscrit pour cette année" />
+            ) : (
+              <form className="form-stack" onSubmit={(event) => void issueCertificate(event)}>
+                <SearchBox value={search} onChange={setSearch} placeholder="Rechercher par élève, matricule ou classe…" />
+                <Field label="Élève" required>
+                  <SelectInput
+                    name="enrollment"
+                    required
+                    value={enrollmentId}
+                    onChange={(event) => setEnrollmentId(event.target.value)}
+                  >
+                    <option value="">Sélectionner…</option>
+                    {choices.map((row) => (
+                      <option key={row.enrollment_id} value={row.enrollment_id}>
+                        {enrollmentLabel(row)}
+                      </option>
+                    ))}
+                  </SelectInput>
+                </Field>
+                <div className="form-grid compact">
+                  <Field label="Date de délivrance">
+                    <TextInput
+                      name="issue_date"
+                      type="date"
+                      value={issueDate}
+                      onChange={(event) => setIssueDate(event.target.value)}
+                    />
+                  </Field>
+                  <Field label="N° du certificat" hint="Laissez vide pour une numérotation automatique.">
+                    <TextInput
+                      name="certificate_number"
+                      placeholder="Automatique"
+                      value={number}
+                      onChange={(event) => setNumber(event.target.value)}
+                    />
+                  </Field>
+                </div>
+                <div className="certificate-summary">
+                  <Award size={20} aria-hidden="true" />
+                  <div>
+                    <strong>{form.title || "Certificat"}</strong>
+                    <span>{form.name || "Enregistrez ou choisissez un modèle"}</span>
+                  </div>
+                </div>
+                <Button
+                  type="submit"
+                  icon={FileDown}
+                  disabled={generating || !year || form.id === null || enrollmentId === ""}
+                >
+                  {generating ? "Génération…" : "Générer le certificat PDF"}
+                </Button>
+              </form>
+            )}
+          </Card>
+        </div>
+      )}
+    </Page>
+  );
+}

@@ -1,0 +1,210 @@
+#include "school/screens/certificates/certificate_document.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "school/documents/document_kit.hpp"
+#include "school/documents/french_texts.hpp"
+#include "school/documents/save_pdf.hpp"
+#include "school/screens/certificates/template_fill.hpp"
+#include "school/screens/years/blank_text.hpp"
+#include "shell/accounts/utf8.hpp"
+#include "storage/errors.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using Json = nlohmann::json;
+using namespace pdf;
+
+constexpr double kBodyFontSize = 11;
+constexpr double kBodyLineHeightFactor = 1.55;
+constexpr double kBodyLeft = 26, kBodyWidth = 158, kBodyTop = 117, kBodyBottom = 222, kNextPageTop = 25;
+
+std::string textOf(const Json& row, const char* key) {
+    const auto found = row.find(key);
+    if (found == row.end() || found->is_null()) return "";
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+// Upper case of the letters the documents can print (ASCII, Latin-1, œ, š, ž, ÿ).
+std::string upperCase(std::string_view text) {
+    std::u32string chars = shell::utf8::decode(text);
+    std::u32string out;
+    out.reserve(chars.size());
+    for (char32_t c : chars) {
+        if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) out.push_back(c - 0x20);
+        else if (c == 0xDF) out.append(U"SS");
+        else if (c == 0xFF) out.push_back(0x178);
+        else if (c == 0x153 || c == 0x161 || c == 0x17E) out.push_back(c - 1);
+        else out.push_back(c);
+    }
+    return shell::utf8::encode(out);
+}
+
+// Paragraphs of the filled body: split at every run of line feeds, trimmed, empty ones dropped.
+std::vector<std::string> paragraphsOf(std::string_view body) {
+    std::vector<std::string> paragraphs;
+    std::size_t at = 0;
+    while (at <= body.size()) {
+        const std::size_t feed = std::min(body.find('\n', at), body.size());
+        if (std::string paragraph = trimBlanks(body.substr(at, feed - at)); !paragraph.empty())
+            paragraphs.push_back(std::move(paragraph));
+        at = feed + 1;
+    }
+    return paragraphs;
+}
+
+void drawOuterFrame(PdfWriter& doc) {
+    doc.setDrawColor(colors::kDarkGreen);
+    doc.rect(9, 9, 192, 279);
+}
+
+void drawFrame(PdfWriter& doc) {
+    doc.setDrawColor(colors::kDarkGreen);
+    doc.setLineWidth(1.2);
+    doc.rect(9, 9, 192, 279);
+    doc.setLineWidth(0.25);
+    doc.rect(12, 12, 186, 273);
+}
+
+void drawHeader(PdfWriter& doc, const SchoolIdentity& school) {
+    drawSchoolLogo(doc, school, 17, 17, 24);
+    doc.setTextColor(colors::kDarkGreen);
+    doc.setFont(FontStyle::Bold);
+    doc.setFontSize(16);
+    doc.text(school.displayName(), 105, 23, {Align::Center, 130});
+    if (!school.slogan.empty()) {
+        doc.setFont(FontStyle::Italic);
+        doc.setFontSize(8.5);
+        doc.text(school.slogan, 105, 29, {Align::Center, 125});
+    }
+    std::vector<std::string> lines;
+    if (!school.address.empty()) lines.push_back(school.address);
+    std::string contacts = school.phone;
+    if (!school.email.empty()) contacts += (contacts.empty() ? "" : " · ") + school.email;
+    if (!contacts.empty()) lines.push_back(contacts);
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(8);
+    doc.setTextColor(colors::kDarkGrey);
+    if (!lines.empty()) doc.text(lines, 105, 35, {Align::Center, 150});
+    doc.setDrawColor(colors::kSkyBlue);
+    doc.line(23, 45, 187, 45);
+}
+
+void drawTitle(PdfWriter& doc, const std::string& title, const std::string& number) {
+    doc.setTextColor(colors::kInk);
+    doc.setFont(FontStyle::Bold);
+    doc.setFontSize(19);
+    doc.text(title.empty() ? std::string("CERTIFICAT") : upperCase(title), 105, 61, {Align::Center, 170});
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(8.5);
+    doc.text("N° " + number, 105, 69, Align::Center);
+}
+
+void drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& name, const std::string& yearLabel) {
+    doc.setFillColor(colors::kPaleBlue);
+    doc.roundedRect(22, 78, 166, 24, 3, 3, Paint::Fill);
+    doc.setFont(FontStyle::Bold);
+    doc.setFontSize(10);
+    doc.text(name, 28, 88);
+    const std::string registration = textOf(enrollment, "registration_number");
+    std::string line = "Matricule : " + (registration.empty() ? std::string("-") : registration) +
+                       " · Classe : " + textOf(enrollment, "class_name");
+    if (const std::string room = textOf(enrollment, "room"); !room.empty()) line += " · Salle : " + room;
+    line += " · Année : " + yearLabel;
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(8.5);
+    doc.text(line, 28, 96, {Align::Left, 154});
+}
+
+// Writes the paragraphs from y 117; a paragraph that would pass y 222 goes whole to a new page
+// framed by the outer rectangle. Answers the y below the last paragraph.
+double drawBody(PdfWriter& doc, const std::string& body) {
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(kBodyFontSize);
+    doc.setTextColor(colors::kInk);
+    const double lineGap = kBodyFontSize * kBodyLineHeightFactor / kPointsPerMm;
+    double y = kBodyTop;
+    for (const std::string& paragraph : paragraphsOf(body)) {
+        const std::vector<std::string> lines = doc.splitTextToSize(paragraph, kBodyWidth);
+        const double count = static_cast<double>(lines.size());
+        if (y + 6 * count > kBodyBottom) {
+            doc.addPage();
+            drawOuterFrame(doc);
+            y = kNextPageTop;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) doc.text(lines[i], kBodyLeft, y + lineGap * static_cast<double>(i));
+        y += 6.2 * count + 5;
+    }
+    return y;
+}
+
+void drawClosing(PdfWriter& doc, const SchoolIdentity& school, const std::string& issueDate, double y) {
+    const double top = std::max(232.0, y + 12);
+    doc.setFont(FontStyle::Normal);
+    doc.setFontSize(9);
+    doc.setTextColor(colors::kInk);
+    const std::string place = school.address.empty() ? std::string(24, '.') : school.address;
+    doc.text("Fait à " + place + ", le " + formatLongDate(issueDate), 178, top, Align::Right);
+    doc.setFont(FontStyle::Bold);
+    doc.text("Le Directeur / La Directrice", 155, top + 14, Align::Center);
+    if (!school.directorName.empty()) {
+        doc.setFont(FontStyle::Normal);
+        doc.text(school.directorName, 155, top + 34, Align::Center);
+    }
+    if (const std::string legal = legalInfoLine(school); !legal.empty()) {
+        doc.setFont(FontStyle::Normal);
+        doc.setFontSize(7.2);
+        doc.setTextColor(colors::kGrey);
+        doc.text(legal, 105, 280, {Align::Center, 170});
+    }
+}
+
+}  // namespace
+
+PdfWriter layOutCertificate(storage::Database& db, const CertificateRequest& request, std::string& fileName) {
+    if (!request.yearId || !request.enrollmentId || !request.templateId) throw AppError(kChooseTemplateAndPupil);
+    const SchoolIdentity school = loadSchoolIdentity(db);
+    const Json stored = db.selectOne("SELECT * FROM certificate_templates WHERE id=$1", Json::array({*request.templateId}));
+    const Json enrollment = db.selectOne(
+        "SELECT e.enrollment_date,s.registration_number,s.last_name,s.first_name,s.birth_date,s.birth_place,"
+        "c.name AS class_name,c.room FROM enrollments e JOIN students s ON s.id=e.student_id "
+        "JOIN classes c ON c.id=e.class_id WHERE e.id=$1 AND e.academic_year_id=$2",
+        Json::array({*request.enrollmentId, *request.yearId}));
+    if (stored.is_null()) throw AppError(kTemplateNotFound);
+    if (enrollment.is_null()) throw AppError(kPupilNotInYear);
+    const Json year = db.selectOne("SELECT label FROM academic_years WHERE id=$1", Json::array({*request.yearId}));
+    const std::string yearLabel = textOf(year, "label");
+
+    const std::string number =
+        !request.certificateNumber.empty()
+            ? request.certificateNumber
+            : automaticCertificateNumber(yearLabel, textOf(enrollment, "registration_number"), request.issueDate);
+    const std::string name = pupilName(enrollment);
+    const std::string title = textOf(stored, "title");
+    const std::string body = fillTemplate(
+        textOf(stored, "body"), placeholderValues({enrollment, school.name, school.directorName, school.address,
+                                                   yearLabel, request.issueDate, number}));
+
+    PdfWriter doc = newPdfDocument();
+    doc.setProperties(schoolDocumentProperties(school, title + " - " + name, "Certificat scolaire"));
+    drawFrame(doc);
+    drawHeader(doc, school);
+    drawTitle(doc, title, number);
+    drawIdentity(doc, enrollment, name, yearLabel);
+    const double y = drawBody(doc, body);
+    drawClosing(doc, school, request.issueDate, y);
+
+    fileName = "Certificat_" + safeFileName(textOf(stored, "name")) + "_" + safeFileName(name) + "_" +
+               safeFileName(yearLabel) + ".pdf";
+    return doc;
+}
+
+bool generateCertificatePdf(storage::Database& db, shell::Dialogs& dialogs, const CertificateRequest& request) {
+    std::string fileName;
+    PdfWriter doc = layOutCertificate(db, request, fileName);
+    return savePdf(dialogs, doc, fileName);
+}
+
+}  // namespace tavelune::school

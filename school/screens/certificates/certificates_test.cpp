@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "school/screens/certificates/certificates_test_school.hpp"
+#include "school/screens/certificates/docx_test_support.hpp"
+#include "school/screens/certificates/template_file.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using shell::Json;
+using ::testing::HasSubstr;
+using Certificates = testing::CertificateSchool;
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                                (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+Json form(Json changes = Json::object()) {
+    Json args = {{"id", nullptr}, {"name", "Attestation de réussite"}, {"title", "ATTESTATION"},
+                 {"body", "  {{NOM_ELEVE}} a réussi.  "}, {"source_file_name", ""}};
+    args.update(changes);
+    return args;
+}
+
+TEST_F(Certificates, ListsTemplatesByNameIgnoringCaseWithTheSeedFirst) {
+    addTemplate("attestation de fréquentation", "ATTESTATION", "x");
+    addTemplate("Zèbre", "Z", "x");
+    const Json templates = ok("certificates.templates");
+    ASSERT_EQ(templates.size(), 3u);
+    EXPECT_EQ(templates[0]["name"], "attestation de fréquentation");
+    EXPECT_EQ(templates[1]["name"], "Certificat de scolarité");
+    EXPECT_EQ(templates[1]["id"], 1);
+    EXPECT_EQ(templates[1]["title"], "CERTIFICAT DE SCOLARITÉ");
+    EXPECT_THAT(templates[1]["body"].get<std::string>(), HasSubstr("{{NOM_ELEVE}}"));
+    EXPECT_EQ(templates[2]["name"], "Zèbre");
+}
+
+TEST_F(Certificates, ListsThePupilsOfTheYearByClassAndName) {
+    const Json pupils = ok("certificates.enrollments", {{"yearId", year}});
+    ASSERT_EQ(pupils.size(), 2u);
+    EXPECT_EQ(pupils[0], (Json{{"enrollment_id", bema}, {"enrollment_date", "2025-09-10"}, {"registration_number", "E-02"},
+                               {"last_name", "Andria"}, {"first_name", "Bema"}, {"class_name", "5e B"}, {"room", ""}}));
+    EXPECT_EQ(pupils[1]["class_name"], "6e A");
+    EXPECT_EQ(pupils[1]["room"], "Salle 3");
+    EXPECT_EQ(ok("certificates.enrollments", {{"yearId", otherYear}}).size(), 1u);
+}
+
+TEST_F(Certificates, CreatesThenUpdatesATemplateWithTrimmedValues) {
+    const Json created = ok("certificates.save", form({{"yearId", year}}));
+    EXPECT_EQ(created["created"], true);
+    const Json id = created["id"];
+    Json row = db->selectOne("SELECT * FROM certificate_templates WHERE id=$1", Json::array({id}));
+    EXPECT_EQ(row["name"], "Attestation de réussite");
+    EXPECT_EQ(row["body"], "{{NOM_ELEVE}} a réussi.");
+    EXPECT_EQ(row["source_file_name"], "");
+
+    insert("UPDATE certificate_templates SET updated_at='2000-01-01 00:00:00' WHERE id=$1", Json::array({id}));
+    const Json updated = ok("certificates.save", form({{"id", id}, {"yearId", year}, {"title", " ATTESTATION DE RÉUSSITE "},
+                                                       {"source_file_name", "Réussite.docx"}}));
+    EXPECT_EQ(updated, (Json{{"id", id}, {"created", false}}));
+    row = db->selectOne("SELECT * FROM certificate_templates WHERE id=$1", Json::array({id}));
+    EXPECT_EQ(row["title"], "ATTESTATION DE RÉUSSITE");
+    EXPECT_EQ(row["source_file_name"], "Réussite.docx");
+    EXPECT_NE(row["updated_at"], "2000-01-01 00:00:00");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 2);
+}
+
+TEST_F(Certificates, RefusesASaveInOrderOfItsChecks) {
+    struct Case {
+        Json args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {form({{"yearId", nullptr}, {"name", ""}}), "Année scolaire introuvable."},
+        {form({{"yearId", 999}}), "Année scolaire introuvable."},
+        {form({{"yearId", year}, {"name", " \n "}, {"title", ""}}), "Saisissez le nom du modèle."},
+        {form({{"yearId", year}, {"title", "  "}, {"body", ""}}), "Saisissez le titre du certificat."},
+        {form({{"yearId", year}, {"body", "\n\t "}}), "Le contenu du modèle est vide."},
+        {form({{"yearId", year}, {"id", 999}}), "Le modèle de certificat est introuvable."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal("certificates.save", c.args), c.message) << c.args.dump();
+    closeYear(year);
+    EXPECT_EQ(refusal("certificates.save", form({{"yearId", year}})), "Cette année est clôturée et ne peut plus être modifiée.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 1);
+}
+
+TEST_F(Certificates, ANameDifferingOnlyInAsciiCaseCollides) {
+    EXPECT_THAT(refusal("certificates.save", form({{"yearId", year}, {"name", "certificat de scolarité"}})),
+                HasSubstr("UNIQUE"));
+    // Accented letters compare exactly: "É" and "é" differ.
+    EXPECT_EQ(ok("certificates.save", form({{"yearId", year}, {"name", "CERTIFICAT DE SCOLARITÉ"}}))["created"], true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 2);
+}
+
+TEST_F(Certificates, DeletesATemplateOnlyWhileTheViewedYearIsOpen) {
+    const std::int64_t other = addTemplate("Attestation", "ATTESTATION", "x");
+    EXPECT_EQ(refusal("certificates.delete", {{"id", other}}), "Année scolaire introuvable.");
+    closeYear(otherYear);
+    EXPECT_EQ(refusal("certificates.delete", {{"id", other}, {"yearId", otherYear}}),
+              "Cette année est clôturée et ne peut plus être modifiée.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 2);
+    EXPECT_EQ(ok("certificates.delete", {{"id", other}, {"yearId", year}}), nullptr);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates WHERE id=$1", Json::array({other})), 0);
+}
+
+TEST_F(Certificates, ReadsAnUploadedFileSentInBase64) {
+    const auto word = testing::docx(dir.path(), testing::paragraph("Je certifie que {{NOM_ELEVE}}") +
+                                                    testing::paragraph("est inscrit(e)."));
+    EXPECT_EQ(ok("certificates.readFile", {{"fileName", "Attestation.finale.docx"}, {"content", base64(word)}}),
+              (Json{{"text", "Je certifie que {{NOM_ELEVE}}\nest inscrit(e)."}}));
+    const std::string text = "# Certificat\n\nTexte.\n";
+    EXPECT_EQ(ok("certificates.readFile", {{"fileName", "modele.md"}, {"content", base64({text.begin(), text.end()})}}),
+              (Json{{"text", "# Certificat\n\nTexte."}}));
+    EXPECT_EQ(refusal("certificates.readFile", {{"fileName", "casse.docx"}, {"content", base64({'P', 'K', 3, 4, 0})}}),
+              "Fichier DOCX illisible : ce n’est pas une archive ZIP.");
+    EXPECT_EQ(refusal("certificates.readFile", {{"fileName", "ancien.doc"}, {"content", ""}}), kUnsupportedTemplateFormat);
+    EXPECT_EQ(refusal("certificates.readFile", Json::object()), kNoTemplateFile);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 1);  // reading stores nothing
+}
+
+TEST_F(Certificates, SignedOutCallersAreRefused) {
+    session.signOut();
+    EXPECT_FALSE(call("certificates.templates").ok);
+    EXPECT_FALSE(call("certificates.save", form({{"yearId", year}})).ok);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 1);
+}
+
+}  // namespace
+}  // namespace tavelune::school

@@ -1,0 +1,76 @@
+#include "school/screens/payroll/payroll.hpp"
+
+#include "school/documents/french_texts.hpp"
+#include "school/payroll_rates.hpp"
+#include "school/screens/payroll/payroll_save.hpp"
+#include "school/screens/payroll/payslip_document.hpp"
+#include "shell/command_env.hpp"
+#include "storage/errors.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using shell::Access;
+using shell::CommandEnv;
+using shell::Json;
+using shell::Runs;
+namespace arg = shell::arg;
+
+Json readRates(const Json&, CommandEnv& env) {
+    return {{"rates", toJson(getPayrollRates(env.db))}, {"month", currentMonth()}};
+}
+
+Json listTeachers(const Json&, CommandEnv& env) {
+    return env.db.select("SELECT * FROM teachers WHERE active=1 ORDER BY last_name");
+}
+
+Json listPays(const Json& args, CommandEnv& env) {
+    Json rows = env.db.select(
+        "SELECT p.*,t.last_name||' '||COALESCE(t.first_name,'') AS teacher FROM payrolls p "
+        "JOIN teachers t ON t.id=p.teacher_id WHERE p.academic_year_id=$1 ORDER BY p.pay_month DESC,t.last_name",
+        Json::array({args["yearId"]}));
+    for (Json& row : rows) {
+        row["month_label"] = monthLabel(row["pay_month"].is_string() ? row["pay_month"].get<std::string>() : "");
+    }
+    return rows;
+}
+
+Json preview(const Json& args, CommandEnv& env) {
+    const PayrollForm form = PayrollForm::fromArgs(args);
+    const Json teacher =
+        form.teacherId.is_null() ? Json::array() : env.db.select(kSelectDependents, Json::array({form.teacherId}));
+    return toJson(computeFormPay(form, teacherDependents(teacher), getPayrollRates(env.db)));
+}
+
+Json save(const Json& args, CommandEnv& env) { return {{"id", savePayroll(env.db, PayrollForm::fromArgs(args))}}; }
+
+Json payslip(const Json& args, CommandEnv& env) {
+    const Json year = env.db.selectOne("SELECT * FROM academic_years WHERE id=$1", Json::array({args["yearId"]}));
+    if (year.is_null()) throw AppError(kPayslipNotFound);
+    return generatePayslipPdf(env.db, env.dialogs, year, args["payrollId"]);
+}
+
+std::vector<shell::ArgSpec> formArgs(bool withYearAndMonth) {
+    std::vector<shell::ArgSpec> specs;
+    if (withYearAndMonth) specs.push_back(arg::optional(arg::integer("yearId")));
+    specs.push_back(arg::optional(arg::integer("teacherId")));
+    if (withYearAndMonth) specs.push_back(arg::optional(arg::text("payMonth")));
+    for (const char* amount : {"baseSalary", "bonuses", "allowances"}) specs.push_back(arg::optional(arg::any(amount)));
+    for (const char* lines : {"otherEarnings", "otherDeductions"}) specs.push_back(arg::optional(arg::array(lines)));
+    for (const char* flag : {"useCnaps", "useOstie", "useIrsa"}) specs.push_back(arg::optional(arg::boolean(flag)));
+    return specs;
+}
+
+}  // namespace
+
+void registerPayrollCommands(shell::CommandTable& table) {
+    table.add({"payroll.rates", Access::Director, Runs::Worker, {}, readRates});
+    table.add({"payroll.teachers", Access::Director, Runs::Worker, {}, listTeachers});
+    table.add({"payroll.list", Access::Director, Runs::Worker, {arg::integer("yearId")}, listPays});
+    table.add({"payroll.preview", Access::Director, Runs::Worker, formArgs(false), preview});
+    table.add({"payroll.save", Access::Director, Runs::Worker, formArgs(true), save});
+    table.add({"payroll.payslip", Access::Director, Runs::Worker,
+               {arg::integer("yearId"), arg::integer("payrollId")}, payslip});
+}
+
+}  // namespace tavelune::school

@@ -1,0 +1,68 @@
+import { ImagePlus, Pencil, Trash2, UserRound } from "lucide-react";
+import { useRef } from "react";
+import { Button } from "../../../shell/kit";
+
+export const photoFileTypes = "image/png,image/jpeg,image/webp";
+
+export type PhotoCardItem = {
+  full_name?: string | null;
+  last_name?: string | null;
+  first_name?: string | null;
+  photo_data?: string | null;
+};
+
+export type PersonPhotoCardProps = {
+  item: PhotoCardItem;
+  subtitle: string;
+  canEdit: boolean;
+  onPhoto: (file: File | null) => void;
+  onEdit?: () => void;
+  onDelete?: () => void;
+};
+
+export function shownName(item: PhotoCardItem): string {
+  return item.full_name || [item.last_name ?? "", item.first_name ?? ""].join(" ").trim();
+}
+
+// One person of the gallery: the picture, the name and what the person is, and the card's actions.
+export function PersonPhotoCard({ item, subtitle, canEdit, onPhoto, onEdit, onDelete }: PersonPhotoCardProps) {
+  const picker = useRef<HTMLInputElement>(null);
+  const name = shownName(item);
+  return (
+    <article className="photo-card">
+      <div className="photo-frame">
+        {item.photo_data ? <img src={item.photo_data} alt={name} /> : <UserRound aria-hidden="true" />}
+      </div>
+      <div className="photo-card-info">
+        <strong>{name}</strong>
+        <small>{subtitle}</small>
+      </div>
+      {canEdit ? (
+        <div className="photo-card-actions">
+          <Button type="button" variant="ghost" className="button ghost photo-button" onClick={() => picker.current?.click()}>
+            <ImagePlus size={16} aria-hidden="true" />
+            Photo
+          </Button>
+          <input
+            ref={picker}
+            type="file"
+            hidden
+            accept={photoFileTypes}
+            aria-label={"Photo de " + name}
+            onChange={(event) => {
+              const file = event.target.files?.[0] ?? null;
+              event.target.value = "";
+              onPhoto(file);
+            }}
+          />
+          {onEdit ? (
+            <Button type="button" variant="ghost" icon={Pencil} title="Modifier" aria-label="Modifier" onClick={onEdit} />
+          ) : null}
+          {onDelete ? (
+            <Button type="button" variant="danger" icon={Trash2} title="Supprimer" aria-label="Supprimer" onClick={onDelete} />
+          ) : null}
+        </div>
+      ) : null}
+    </article>
+  );
+}

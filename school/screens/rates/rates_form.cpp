@@ -1,0 +1,88 @@
+#include "school/screens/rates/rates_form.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "school/screens/years/blank_text.hpp"
+#include "storage/errors.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using nlohmann::json;
+
+enum class Kind { Percent, Ariary, Whole };
+
+bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// A calendar day as a date input writes it: four-digit year, month and day joined by hyphens.
+bool isIsoDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1) return false;
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
+}
+
+// A decimal number as a number input writes it (sign, digits, point, exponent); nothing otherwise.
+std::optional<double> numberOf(const std::string& text) {
+    std::string_view rest = text;
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+    const std::string_view unsigned_ = !rest.empty() && rest.front() == '-' ? rest.substr(1) : rest;
+    if (unsigned_.empty() || !(unsigned_.front() == '.' || (unsigned_.front() >= '0' && unsigned_.front() <= '9'))) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (error != std::errc() || stop != rest.data() + rest.size() || !std::isfinite(value)) return std::nullopt;
+    return value == 0 ? 0.0 : value;  // no negative zero
+}
+
+bool hasAtMostOneDecimal(double value) {
+    const double tenths = value * 10;
+    return std::fabs(tenths - std::round(tenths)) <= 1e-9 * std::max(1.0, std::fabs(tenths));
+}
+
+// Whole values go to the database as integers.
+json stored(double value) {
+    if (value == std::trunc(value) && std::fabs(value) < 9.0e15) return static_cast<std::int64_t>(value);
+    return value;
+}
+
+json checkedNumber(const json& args, const char* key, const std::string& label, Kind kind) {
+    const std::string typed = trimBlanks(args[key].get<std::string>());
+    if (typed.empty()) return 0;
+    const auto value = numberOf(typed);
+    if (!value) throw AppError("« " + label + " » doit être un nombre.");
+    if (kind != Kind::Whole && *value < 0) throw AppError("« " + label + " » ne peut pas être négatif.");
+    if (kind != Kind::Percent && *value != std::trunc(*value)) throw AppError("« " + label + " » doit être un nombre entier.");
+    if (kind == Kind::Percent && !hasAtMostOneDecimal(*value)) {
+        throw AppError("« " + label + " » s’écrit avec une décimale au plus.");
+    }
+    return stored(*value);
+}
+
+}  // namespace
+
+RatesForm readRatesForm(const json& args) {
+    RatesForm form;
+    form.effective_date = args["effective_date"].get<std::string>();
+    if (!form.effective_date.empty() && !isIsoDate(form.effective_date)) throw AppError("Saisissez une date d’effet valide.");
+    form.contribution_ceiling = checkedNumber(args, "contribution_ceiling", "Plafond de cotisation (Ar)", Kind::Ariary);
+    form.cnaps_employee = checkedNumber(args, "cnaps_employee", "CNaPS salarié (%)", Kind::Percent);
+    form.cnaps_employer = checkedNumber(args, "cnaps_employer", "CNaPS employeur (%)", Kind::Percent);
+    form.ostie_employee = checkedNumber(args, "ostie_employee", "OSTIE salarié (%)", Kind::Percent);
+    form.ostie_employer = checkedNumber(args, "ostie_employer", "OSTIE employeur (%)", Kind::Percent);
+    form.family_reduction = checkedNumber(args, "family_reduction", "Réduction par personne à charge", Kind::Whole);
+    form.family_reduction_limit = checkedNumber(args, "family_reduction_limit", "Nombre maximal de charges", Kind::Whole);
+    form.irsa_minimum = checkedNumber(args, "irsa_minimum", "Minimum IRSA", Kind::Whole);
+    return form;
+}
+
+}  // namespace tavelune::school
