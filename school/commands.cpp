@@ -19,6 +19,8 @@ void registerPupilDocumentCommands(shell::CommandTable& table);
 void registerReportsCommands(shell::CommandTable& table);
 void registerTimetableCommands(shell::CommandTable& table);
 void registerFinanceTrackingCommands(shell::CommandTable& table);
+void registerExpensesCommands(shell::CommandTable& table);
+void registerAccountingCommands(shell::CommandTable& table);
 void registerPayrollCommands(shell::CommandTable& table);
 void registerRatesCommands(shell::CommandTable& table);
 void registerReceiptDocumentCommands(shell::CommandTable& table);
@@ -54,6 +56,8 @@ void registerAllCommands(CommandTable& table) {
     school::registerReportsCommands(table);
     school::registerTimetableCommands(table);
     school::registerFinanceTrackingCommands(table);
+    school::registerExpensesCommands(table);
+    school::registerAccountingCommands(table);
     school::registerPayrollCommands(table);
     school::registerRatesCommands(table);
     school::registerReceiptDocumentCommands(table);

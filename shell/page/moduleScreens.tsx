@@ -15,6 +15,8 @@ import { SchoolSettingsScreen } from "../../school/screens/settings/SchoolSettin
 import { PaymentsScreen } from "../../school/screens/payments/PaymentsScreen";
 import { TimetableScreen } from "../../school/screens/timetable/TimetableScreen";
 import { PayrollRatesScreen } from "../../school/screens/rates/PayrollRatesScreen";
+import { ExpensesScreen } from "../../school/screens/expenses/ExpensesScreen";
+import { AccountingScreen } from "../../school/screens/accounting/AccountingScreen";
 import { PayrollScreen } from "../../school/screens/payroll/PayrollScreen";
 import { CertificatesScreen } from "../../school/screens/certificates/CertificatesScreen";
 import { AttendanceScreen } from "../../school/screens/attendance/AttendanceScreen";
@@ -57,6 +59,6 @@ export const hubTabScreens: Record<string, ScreenComponent> = {
   reports: (props) => <ReportCardsScreen {...props} section="bulletins" />,
   payments: PaymentsScreen,
   payroll: PayrollScreen,
-  expenses: comingSoon("Dépenses diverses"),
-  accounting: comingSoon("Comptabilité générale"),
+  expenses: ExpensesScreen,
+  accounting: AccountingScreen,
 };
