@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "school/documents/pdf_probe_test_support.hpp"
+#include "school/documents/save_dialog_test_support.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
 namespace tavelune::school {
 namespace {
+
+using ScriptedDialogs = tavelune::school::testing::SaveDialog;
 
 using shell::Json;
 using ::testing::HasSubstr;
@@ -24,24 +27,6 @@ using pdf::testing::PdfFile;
 
 constexpr const char* kDirectorOnly = "Action réservée au directeur.";
 
-// A save dialog that answers the path the test gives it (nothing: cancelled) and remembers the
-// default name it was offered.
-class ScriptedDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> answer;
-    std::string defaultName;
-    int calls = 0;
-
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
-                                                  const std::vector<shell::FileFilter>&) override {
-        ++calls;
-        defaultName = name;
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
 
 // One year of a small school: two receipts (one of two lines), three expenses and three pays, plus
 // a little of another year that must never count.

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "school/documents/pdf_probe_test_support.hpp"
+#include "school/documents/save_dialog_test_support.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "storage/years.hpp"
 
 namespace tavelune::school {
 namespace {
+
+using ScriptedDialogs = tavelune::school::testing::SaveDialog;
 
 using shell::Json;
 using ::testing::HasSubstr;
@@ -26,24 +29,6 @@ constexpr const char* kClosed = "Cette année est clôturée et ne peut plus êt
 constexpr const char* kSaveFailed = "Enregistrement des participants impossible : ";
 constexpr const char* kSomeNotSaved = "Certains participants n’ont pas pu être enregistrés.";
 
-// A save dialog that answers the path the test gives it (nothing: cancelled) and remembers the
-// default name it was offered.
-class ScriptedDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> answer;
-    std::string defaultName;
-    int calls = 0;
-
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
-                                                  const std::vector<shell::FileFilter>&) override {
-        ++calls;
-        defaultName = name;
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
 
 struct ActivitiesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     std::int64_t year = 0;       // 2025–2026, open and active

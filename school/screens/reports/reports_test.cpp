@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "school/documents/pdf_probe_test_support.hpp"
+#include "school/documents/save_dialog_test_support.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
 namespace tavelune::school {
 namespace {
+
+using ScriptedDialogs = tavelune::school::testing::SaveDialog;
 
 using shell::Json;
 using ::testing::HasSubstr;
@@ -22,24 +25,6 @@ using pdf::testing::PdfFile;
 
 constexpr const char* kPeriod = "1er trimestre";
 
-// A save dialog that answers the path the test gives it (nothing: cancelled) and remembers the
-// default name it was offered.
-class ScriptedDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> answer;
-    std::string defaultName;
-    int calls = 0;
-
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
-                                                  const std::vector<shell::FileFilter>&) override {
-        ++calls;
-        defaultName = name;
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
 
 std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -13,30 +13,13 @@
 
 #include "school/documents/pdf_probe_test_support.hpp"
 #include "school/screens/students/documents/pupil_documents.hpp"
+#include "school/documents/save_dialog_test_support.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
 namespace tavelune::school::testing {
 
 using shell::Json;
 using pdf::testing::PdfFile;
-
-// Answers the path it is given (nothing: cancelled) and remembers the name it was offered.
-class SaveDialog final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> answer;
-    std::string defaultName;
-    int calls = 0;
-
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
-                                                  const std::vector<shell::FileFilter>&) override {
-        ++calls;
-        defaultName = name;
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
 
 struct PupilDocuments : ::testing::Test, tavelune::testing::ScreenCommands {
     std::int64_t year = 0;       // 2025-2026, ends 2026-07-15
