@@ -3,6 +3,7 @@
 #include <future>
 
 #include "school/http_client.hpp"
+#include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 #include "storage/errors.hpp"
 #include "storage/test_support/test_database.hpp"
@@ -14,16 +15,7 @@ namespace {
 
 using shell::Json;
 
-class NoDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string&,
-                                                  const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
+using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 struct StartupCommandsTest : ::testing::Test {
     tavelune::testing::TempDir folder;

@@ -1,5 +1,8 @@
 #include "shell/dispatcher.hpp"
 
+#include "school/http_client.hpp"
+#include "shell/dialogs_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -12,15 +15,7 @@
 namespace tavelune::shell {
 namespace {
 
-class NoDialogs final : public Dialogs {
-public:
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string&, const std::vector<FileFilter>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<FileFilter>&) override {
-        return std::nullopt;
-    }
-};
+using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 // Collects answers posted "to the main thread" and lets the test wait for them.
 class FakeMainThread {
@@ -59,7 +54,8 @@ struct DispatchFixture : ::testing::Test {
     storage::Database db{{dir / "t.db", nullptr, {}}};
     Session session;
     NoDialogs dialogs;
-    CommandEnv env{db, session, dialogs, *static_cast<school::HttpClient*>(nullptr), dir, [] {}};
+    school::HttpClient http;
+    CommandEnv env{db, session, dialogs, http, dir, [] {}};
     CommandTable table;
     WorkerPool workers{2};
     FakeMainThread main;

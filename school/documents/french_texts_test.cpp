@@ -1,4 +1,5 @@
 #include "school/documents/french_texts.hpp"
+#include "shell/dialogs_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-class NoDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string&,
-                                                  const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
+using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 json sharedCases(const char* key) {
     std::ifstream in(TAVELUNE_SOURCE_DIR "/tests/cases/numbers.json");

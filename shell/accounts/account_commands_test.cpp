@@ -3,6 +3,7 @@
 #include <future>
 
 #include "school/http_client.hpp"
+#include "shell/dialogs_test_support.hpp"
 #include "shell/accounts/accounts.hpp"
 #include "shell/dispatcher.hpp"
 #include "storage/errors.hpp"
@@ -17,15 +18,7 @@ void registerAccountCommands(CommandTable& table);
 
 namespace {
 
-class NoDialogs final : public Dialogs {
-public:
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string&, const std::vector<FileFilter>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<FileFilter>&) override {
-        return std::nullopt;
-    }
-};
+using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 // The account commands as the page reaches them: through the dispatcher, with its session checks.
 struct AccountCommandsTest : ::testing::Test {

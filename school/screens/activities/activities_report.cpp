@@ -8,7 +8,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

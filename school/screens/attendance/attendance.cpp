@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

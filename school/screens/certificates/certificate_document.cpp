@@ -7,7 +7,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/screens/certificates/template_fill.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "shell/accounts/utf8.hpp"
 #include "storage/errors.hpp"
 

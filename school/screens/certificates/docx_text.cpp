@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "shell/accounts/utf8.hpp"
 #include "storage/errors.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "school/documents/image_data.hpp"
 #include "school/screens/certificates/docx_text.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "shell/accounts/utf8.hpp"
 #include "storage/errors.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "school/formatting.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

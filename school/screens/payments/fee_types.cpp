@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "school/formatting.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 

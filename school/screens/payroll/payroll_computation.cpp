@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "school/formatting.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -10,7 +10,7 @@
 #include "school/documents/table_layout.hpp"
 #include "school/screens/reports/report_details.hpp"
 #include "school/screens/reports/report_results.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

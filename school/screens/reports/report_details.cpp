@@ -4,7 +4,7 @@
 
 #include "school/documents/table_layout.hpp"
 #include "school/formatting.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 
 namespace tavelune::school {
 namespace {

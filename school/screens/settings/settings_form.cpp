@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "school/stored_image.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "school/screens/teachers/photo_data.hpp"
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

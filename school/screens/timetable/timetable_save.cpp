@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 

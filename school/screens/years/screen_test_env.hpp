@@ -7,6 +7,7 @@
 #include <string>
 
 #include "school/http_client.hpp"
+#include "shell/dialogs_test_support.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dispatcher.hpp"
@@ -14,16 +15,7 @@
 
 namespace tavelune::testing {
 
-class NoDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string&,
-                                                  const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
+using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 struct ScreenCommands {
     using Json = shell::Json;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "shell/session.hpp"
 #include "storage/years.hpp"

@@ -1,4 +1,4 @@
-#include "school/screens/years/blank_text.hpp"
+#include "school/blank_text.hpp"
 
 #include <cstddef>
 #include <cstdint>
