@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "school/iso_date.hpp"
 #include "school/screens/activities/activities_report.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
@@ -27,22 +28,8 @@ std::string text(const Json& args, const char* key) {
     return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
 }
 
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
 // A calendar day as the date inputs write it (four-digit year, month, day), or nothing.
-bool isIsoDateOrEmpty(const std::string& value) {
-    if (value.empty()) return true;
-    if (value.size() != 10 || value[4] != '-' || value[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (value[i] < '0' || value[i] > '9') return false;
-    }
-    const int year = std::stoi(value.substr(0, 4));
-    const int month = std::stoi(value.substr(5, 2));
-    const int day = std::stoi(value.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1) return false;
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
-}
+bool isIsoDateOrEmpty(const std::string& value) { return value.empty() || isIsoDate(value); }
 
 // The fee as the form's number input allows it: empty is 0, otherwise a whole number of at least 0.
 double feeOf(const Json& args) {

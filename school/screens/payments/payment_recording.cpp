@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "school/iso_date.hpp"
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
 #include "school/blank_text.hpp"
@@ -49,21 +50,6 @@ bool leadingMonth(std::string_view text, int& year, int& month) {
     year = toInt(text.substr(0, 4));
     month = toInt(text.substr(5, 2));
     return true;
-}
-
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-// A calendar day written YYYY-MM-DD.
-bool isIsoDate(std::string_view text) {
-    int year = 0;
-    int month = 0;
-    if (text.size() != 10 || text[7] != '-' || !leadingMonth(text, year, month) || !isDigits(text.substr(8, 2))) {
-        return false;
-    }
-    const int day = toInt(text.substr(8, 2));
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return false;
-    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
 }
 
 std::string text(const Json& row, const char* key) {

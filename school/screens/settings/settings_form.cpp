@@ -3,6 +3,7 @@
 #include <regex>
 #include <utility>
 
+#include "school/iso_date.hpp"
 #include "school/stored_image.hpp"
 #include "school/blank_text.hpp"
 #include "storage/errors.hpp"
@@ -20,20 +21,6 @@ std::string readField(const Json& settings, const char* key, const std::string& 
                        "`: expected a string");
     }
     return found->get<std::string>();
-}
-
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-// A calendar day as a date field writes it.
-bool isIsoDate(const std::string& text) {
-    static const std::regex shape("[0-9]{4}-[0-9]{2}-[0-9]{2}");
-    if (!std::regex_match(text, shape)) return false;
-    const int year = std::stoi(text.substr(0, 4));
-    const int month = std::stoi(text.substr(5, 2));
-    const int day = std::stoi(text.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1) return false;
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
 }
 
 // What an e-mail field accepts: the web's rule for one valid address.

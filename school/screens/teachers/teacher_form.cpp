@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "school/iso_date.hpp"
 #include "school/screens/teachers/photo_data.hpp"
 #include "school/blank_text.hpp"
 #include "storage/errors.hpp"
@@ -15,22 +16,6 @@ using Json = nlohmann::json;
 
 std::string optionalText(const Json& args, const char* key) {
     return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
-}
-
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-// A calendar day as the date input writes it: four-digit year, month, day.
-bool isIsoDate(const std::string& text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    const int year = std::stoi(text.substr(0, 4));
-    const int month = std::stoi(text.substr(5, 2));
-    const int day = std::stoi(text.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1) return false;
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return day <= (month == 2 && isLeapYear(year) ? 29 : lengths[month - 1]);
 }
 
 // A number field without a step: empty means 0, otherwise a whole number from 0 up to `most`.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "school/iso_date.hpp"
 #include "school/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
@@ -17,23 +18,6 @@ using shell::Runs;
 namespace arg = shell::arg;
 
 constexpr const char* kYearNotFound = "Année scolaire introuvable.";
-
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-// A calendar day written as the date inputs write it: four-digit year, month, day.
-bool isIsoDate(const std::string& text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    const int year = std::stoi(text.substr(0, 4));
-    const int month = std::stoi(text.substr(5, 2));
-    const int day = std::stoi(text.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1) return false;
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int last = month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
-    return day <= last;
-}
 
 // The year's row read inside the running write, or the French refusal when it is gone.
 Json requireYear(storage::Connection& c, const Json& id) {
