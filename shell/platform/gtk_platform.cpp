@@ -92,11 +92,10 @@ public:
         context_ = &context;
         onRequest_ = std::move(onRequest);
         if (!options_.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-        // Right after a restart the display may still be busy tearing down the previous image's
-        // connection: a restarted image tries a few times before giving up.
-        const bool restarted = std::getenv(kReapVariable) != nullptr;
+        // Under load the display server may refuse a connection for a moment (seen right after
+        // another instance or a restart let go of its own): try for up to two seconds.
         bool displayOpen = gtk_init_check(nullptr, nullptr);
-        for (int attempt = 0; !displayOpen && restarted && attempt < 20; ++attempt) {
+        for (int attempt = 0; !displayOpen && attempt < 20; ++attempt) {
             g_usleep(100 * 1000);
             displayOpen = gtk_init_check(nullptr, nullptr);
         }
@@ -171,8 +170,8 @@ public:
     Dialogs& dialogs() override { return dialogs_; }
 
     [[noreturn]] void restart() override {
-        // Also tells the next image that it is a restart.
-        g_setenv(kReapVariable, childrenOfThisProcess().c_str(), TRUE);
+        const std::string children = childrenOfThisProcess();
+        if (!children.empty()) g_setenv(kReapVariable, children.c_str(), TRUE);
         syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
         std::vector<std::string> args = options_.arguments;
         std::vector<char*> argv;
