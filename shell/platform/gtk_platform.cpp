@@ -92,8 +92,9 @@ public:
         context_ = &context;
         onRequest_ = std::move(onRequest);
         if (!options_.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
-        // Under load the display server may refuse a connection for a moment (seen right after
-        // another instance or a restart let go of its own): try for up to two seconds.
+        // A display server that resets when its last client leaves refuses connections for a
+        // moment (seen under Xvfb right after a restart or another instance closed): try for up
+        // to two seconds.
         bool displayOpen = gtk_init_check(nullptr, nullptr);
         for (int attempt = 0; !displayOpen && attempt < 20; ++attempt) {
             g_usleep(100 * 1000);
