@@ -242,28 +242,14 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
                 </Field>
               </>
             ) : null}
-            <div className="form-grid">
-              <Field label="Mot de passe" required hint="8 caractères minimum">
-                <TextInput
-                  name="password"
-                  type="password"
-                  autoComplete="new-password"
-                  required
-                  value={account.password}
-                  onChange={(e) => setAccount({ ...account, password: e.target.value })}
-                />
-              </Field>
-              <Field label="Confirmation" required>
-                <TextInput
-                  name="confirmation"
-                  type="password"
-                  autoComplete="new-password"
-                  required
-                  value={account.confirmation}
-                  onChange={(e) => setAccount({ ...account, confirmation: e.target.value })}
-                />
-              </Field>
-            </div>
+            <NewPasswordFields
+              label="Mot de passe"
+              hint="8 caractères minimum"
+              password={account.password}
+              confirmation={account.confirmation}
+              onPassword={(password) => setAccount({ ...account, password })}
+              onConfirmation={(confirmation) => setAccount({ ...account, confirmation })}
+            />
             <Field label="Question secrète" required>
               <SelectInput
                 name="secretQuestion"
@@ -325,28 +311,13 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
                     onChange={(e) => setRecovery({ ...recovery, answer: e.target.value })}
                   />
                 </Field>
-                <div className="form-grid">
-                  <Field label="Nouveau mot de passe" required>
-                    <TextInput
-                      name="password"
-                      type="password"
-                      autoComplete="new-password"
-                      required
-                      value={recovery.password}
-                      onChange={(e) => setRecovery({ ...recovery, password: e.target.value })}
-                    />
-                  </Field>
-                  <Field label="Confirmation" required>
-                    <TextInput
-                      name="confirmation"
-                      type="password"
-                      autoComplete="new-password"
-                      required
-                      value={recovery.confirmation}
-                      onChange={(e) => setRecovery({ ...recovery, confirmation: e.target.value })}
-                    />
-                  </Field>
-                </div>
+                <NewPasswordFields
+                  label="Nouveau mot de passe"
+                  password={recovery.password}
+                  confirmation={recovery.confirmation}
+                  onPassword={(password) => setRecovery({ ...recovery, password })}
+                  onConfirmation={(confirmation) => setRecovery({ ...recovery, confirmation })}
+                />
                 <Button type="submit" disabled={busy}>
                   {busy ? "Vérification…" : "Réinitialiser le mot de passe"}
                 </Button>
@@ -403,5 +374,42 @@ export function QuestionOptions() {
         </option>
       ))}
     </>
+  );
+}
+
+type NewPasswordFieldsProps = {
+  label: string;
+  hint?: string;
+  password: string;
+  confirmation: string;
+  onPassword: (value: string) => void;
+  onConfirmation: (value: string) => void;
+};
+
+// A new password and its confirmation, side by side (account creation and recovery).
+function NewPasswordFields({ label, hint, password, confirmation, onPassword, onConfirmation }: NewPasswordFieldsProps) {
+  return (
+    <div className="form-grid">
+      <Field label={label} required hint={hint}>
+        <TextInput
+          name="password"
+          type="password"
+          autoComplete="new-password"
+          required
+          value={password}
+          onChange={(e) => onPassword(e.target.value)}
+        />
+      </Field>
+      <Field label="Confirmation" required>
+        <TextInput
+          name="confirmation"
+          type="password"
+          autoComplete="new-password"
+          required
+          value={confirmation}
+          onChange={(e) => onConfirmation(e.target.value)}
+        />
+      </Field>
+    </div>
   );
 }
