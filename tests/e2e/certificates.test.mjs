@@ -8,7 +8,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { crc32, deflateRawSync } from "node:zlib";
 import { startApp } from "./harness.mjs";
-import { sql, rows, fill, openModule, toast, painted, signUpAndIn, createYear } from "./school_steps.mjs";
+import { sql, rows, fill, openModule, toast, painted, signUpAndIn, createYear, answerPrompt } from "./school_steps.mjs";
 
 // A ZIP archive of deflated entries, as a word processor writes a DOCX.
 function zipArchive(entries) {
@@ -61,14 +61,20 @@ function docx(bodyXml) {
   ]);
 }
 
-const formValue = (app, name) =>
-  app.script(`return document.querySelector(".certificate-workspace [name=" + arguments[0] + "]").value;`, [name]);
-
-async function answerPrompt(app, accept) {
-  const text = await app.waitUntil(() => app.cmd("GET", "/alert/text"), 10000, "the prompt");
-  await app.cmd("POST", accept ? "/alert/accept" : "/alert/dismiss", {});
-  return text;
-}
+// The workspace is drawn again while its lists reload after a write: wait for the field to be back.
+const formValue = async (app, name) =>
+  (
+    await app.waitUntil(
+      () =>
+        app.script(
+          `const field = document.querySelector(".certificate-workspace [name=" + arguments[0] + "]");
+           return field ? { value: field.value } : null;`,
+          [name],
+        ),
+      10000,
+      `field ${name}`,
+    )
+  ).value;
 
 test("certificates: importing a DOCX template, saving it, issuing a PDF and deleting it", async () => {
   const app = await startApp();
