@@ -34,7 +34,7 @@ bool namesAYear(const Json& id) {
 // A refresh reads them again, with the year to view: the one named when it still exists, else
 // the active year.
 void registerStartupCommands(shell::CommandTable& table) {
-    table.add({"app.start", shell::Access::Public, shell::Runs::Worker, {},
+    table.add({"app.start", shell::Access::Public, shell::Runs::Write, {},
                [](const Json&, shell::CommandEnv& env) -> Json {
                    env.session.signOut();
                    env.db.open();
@@ -42,7 +42,7 @@ void registerStartupCommands(shell::CommandTable& table) {
                    return {{"activeYear", activeYear}, {"backgroundColor", backgroundColor(env.db)}};
                }});
 
-    table.add({"app.refresh", shell::Access::SignedIn, shell::Runs::Worker, {shell::arg::optional(shell::arg::any("viewYearId"))},
+    table.add({"app.refresh", shell::Access::SignedIn, shell::Runs::Read, {shell::arg::optional(shell::arg::any("viewYearId"))},
                [](const Json& args, shell::CommandEnv& env) -> Json {
                    Json activeYear = storage::getActiveYear(env.db);
                    Json viewedYear = activeYear;

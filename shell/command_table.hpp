@@ -16,9 +16,11 @@ struct CommandEnv;
 // user, or the director only.
 enum class Access { Public, SignedIn, Director };
 
-// Where the handler runs: dialogs-only work may use the main thread; anything touching the
-// database or the network runs on a worker.
-enum class Runs { Main, Worker };
+// Where the handler runs. `Main`: quick work without data (sign-out), on the main thread.
+// `Read`: lists, documents, dialogs and the network, apart from the writer, never behind a write.
+// `Write`: takes its place on the write queue the moment it is dispatched, so that its checks and
+// its writes run in call order across the whole interface.
+enum class Runs { Main, Read, Write };
 
 enum class ArgType { String, Integer, Number, Boolean, Object, Array, Any };
 
@@ -52,13 +54,17 @@ inline ArgSpec nullable(ArgSpec spec) {
 
 // A handler answers a JSON value or throws an AppError whose text the page shows as it stands.
 using Handler = std::function<Json(const Json& args, CommandEnv& env)>;
+// What a writing command does once its write is done, outside the write queue (a document and its
+// save dialog): it receives the write's answer and answers the page.
+using FollowUp = std::function<Json(const Json& args, const Json& written, CommandEnv& env)>;
 
 struct Command {
     std::string name;  // module.operation
     Access access = Access::SignedIn;
-    Runs runs = Runs::Worker;
+    Runs runs = Runs::Read;
     std::vector<ArgSpec> args;
     Handler handler;
+    FollowUp thenRead = nullptr;  // only for Runs::Write
 };
 
 // The only way in from the page: a command that is not in the table does not exist.

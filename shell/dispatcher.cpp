@@ -14,7 +14,9 @@ Outcome Dispatcher::runNow(const Command& command, const Json& args) {
             case Access::SignedIn: env_.session.require(); break;
             case Access::Director: env_.session.requireDirector(); break;
         }
-        return {true, command.handler(args, env_), {}};
+        Json written = command.handler(args, env_);
+        if (command.thenRead) return {true, command.thenRead(args, written, env_), {}};
+        return {true, std::move(written), {}};
     } catch (const std::exception& e) {
         const std::string text = e.what();
         return {false, nullptr, text.empty() ? "Une erreur inattendue est survenue." : text};

@@ -64,7 +64,7 @@ struct DispatchFixture : ::testing::Test {
     std::thread::id handlerThread;
 
     void SetUp() override {
-        table.add({"demo.echo", Access::Public, Runs::Worker, {arg::text("text"), arg::optional(arg::integer("count"))},
+        table.add({"demo.echo", Access::Public, Runs::Read, {arg::text("text"), arg::optional(arg::integer("count"))},
                    [this](const Json& args, CommandEnv&) -> Json {
                        ++handlerRuns;
                        handlerThread = std::this_thread::get_id();

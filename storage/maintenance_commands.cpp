@@ -30,7 +30,7 @@ std::string backupFileName(std::chrono::system_clock::time_point now) {
 std::vector<shell::FileFilter> backupFileFilters() { return {{"Sauvegarde SQLite", {"db", "sqlite", "sqlite3"}}}; }
 
 void registerMaintenanceCommands(shell::CommandTable& table) {
-    table.add({"backup_database", Access::SignedIn, Runs::Worker, {}, [](const Json&, CommandEnv& env) -> Json {
+    table.add({"backup_database", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    const auto destination =
                        env.dialogs.saveFile("Enregistrer une sauvegarde",
                                             backupFileName(std::chrono::system_clock::now()), backupFileFilters());
@@ -38,13 +38,13 @@ void registerMaintenanceCommands(shell::CommandTable& table) {
                    backupDatabase(env.db, env.dataDir, *destination);
                    return true;
                }});
-    table.add({"restore_database", Access::SignedIn, Runs::Worker, {}, [](const Json&, CommandEnv& env) -> Json {
+    table.add({"restore_database", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    const auto source = env.dialogs.openFile("Restaurer une sauvegarde", backupFileFilters());
                    if (cancelled(source)) return false;
                    restoreDatabase(env.dataDir, *source, env.restartApplication);
                    return nullptr;  // only reached when the restart is a test's stand-in
                }});
-    table.add({"reset_application_data", Access::Director, Runs::Worker, {}, [](const Json&, CommandEnv& env) -> Json {
+    table.add({"reset_application_data", Access::Director, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    resetApplicationData(env.dataDir, env.restartApplication);
                    return nullptr;
                }});

@@ -66,7 +66,7 @@ struct MaintenanceCommandsTest : ::testing::Test {
     Outcome call(const std::string& name) {
         const shell::Command* command = table.find(name);
         if (!command) return {false, nullptr, "Command " + name + " not found"};
-        EXPECT_EQ(command->runs, shell::Runs::Worker) << name;
+        EXPECT_EQ(command->runs, shell::Runs::Read) << name;
         EXPECT_TRUE(command->args.empty()) << name;
         return dispatcher.runNow(*command, Json::object());
     }

@@ -155,7 +155,7 @@ TEST(FrenchTexts, TodayCommandAnswersTheDateAndMonth) {
     const shell::Command* command = table.find("app.today");
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->access, shell::Access::Public);
-    EXPECT_EQ(command->runs, shell::Runs::Worker);
+    EXPECT_EQ(command->runs, shell::Runs::Read);
     EXPECT_TRUE(command->args.empty());
     EXPECT_EQ(shell::checkArguments(*command, json::object()), "");
     tavelune::testing::TempDir folder;

@@ -9,7 +9,7 @@ namespace tavelune::school {
 void registerTodayCommand(shell::CommandTable& table) {
     table.add({"app.today",
                shell::Access::Public,
-               shell::Runs::Worker,
+               shell::Runs::Read,
                {},
                [](const shell::Json&, shell::CommandEnv&) -> shell::Json {
                    return {{"today", todayIsoDate()}, {"month", currentMonth()}};

@@ -36,7 +36,7 @@ std::optional<DirectorApproval> approvalOf(const Json& args) {
 // Sign-in, account creation and recovery are open to anyone at the sign-in screen; the profile
 // form edits the signed-in account only, whatever the page names.
 void registerAccountCommands(CommandTable& table) {
-    table.add({"accounts.login", Access::Public, Runs::Worker, {arg::text("username"), arg::text("password")},
+    table.add({"accounts.login", Access::Public, Runs::Read, {arg::text("username"), arg::text("password")},
                [](const Json& args, CommandEnv& env) -> Json {
                    env.session.signOut();
                    auto user = loginUser(env.db, args["username"].get<std::string>(), args["password"].get<std::string>());
@@ -51,11 +51,11 @@ void registerAccountCommands(CommandTable& table) {
                    return nullptr;
                }});
 
-    table.add({"accounts.directorExists", Access::Public, Runs::Worker, {},
+    table.add({"accounts.directorExists", Access::Public, Runs::Read, {},
                [](const Json&, CommandEnv& env) -> Json { return activeDirectorExists(env.db); }});
 
     // The new account signs in afterwards, through the sign-in form: nothing of it is answered.
-    table.add({"accounts.register", Access::Public, Runs::Worker,
+    table.add({"accounts.register", Access::Public, Runs::Write,
                {arg::text("username"), arg::text("password"), arg::text("role"), arg::text("secretQuestion"),
                 arg::text("secretAnswer"), arg::optional(arg::text("directorUsername")),
                 arg::optional(arg::text("directorPassword"))},
@@ -68,13 +68,13 @@ void registerAccountCommands(CommandTable& table) {
                    return nullptr;
                }});
 
-    table.add({"accounts.findRecovery", Access::Public, Runs::Worker, {arg::text("username")},
+    table.add({"accounts.findRecovery", Access::Public, Runs::Read, {arg::text("username")},
                [](const Json& args, CommandEnv& env) -> Json {
                    const RecoveryAccount account = findRecoveryAccount(env.db, args["username"].get<std::string>());
                    return {{"id", account.id}, {"username", account.username}, {"secret_question", account.secret_question}};
                }});
 
-    table.add({"accounts.resetPassword", Access::Public, Runs::Worker,
+    table.add({"accounts.resetPassword", Access::Public, Runs::Write,
                {arg::text("username"), arg::text("answer"), arg::text("newPassword")},
                [](const Json& args, CommandEnv& env) -> Json {
                    resetPasswordBySecret(env.db, args["username"].get<std::string>(), args["answer"].get<std::string>(),
@@ -82,7 +82,7 @@ void registerAccountCommands(CommandTable& table) {
                    return nullptr;
                }});
 
-    table.add({"accounts.updateProfile", Access::SignedIn, Runs::Worker, {arg::object("form")},
+    table.add({"accounts.updateProfile", Access::SignedIn, Runs::Write, {arg::object("form")},
                [](const Json& args, CommandEnv& env) -> Json {
                    const SessionUser current = env.session.require();
                    SessionUser updated = updateProfile(env.db, current.id, profileForm(args["form"]));

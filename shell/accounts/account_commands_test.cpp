@@ -37,8 +37,8 @@ struct AccountCommandsTest : ::testing::Test {
     void SetUp() override {
         registerAccountCommands(table);
         school::registerStartupCommands(table);
-        table.add({"test.signedIn", Access::SignedIn, Runs::Worker, {}, [](const Json&, CommandEnv&) -> Json { return "ok"; }});
-        table.add({"test.director", Access::Director, Runs::Worker, {}, [](const Json&, CommandEnv&) -> Json { return "ok"; }});
+        table.add({"test.signedIn", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv&) -> Json { return "ok"; }});
+        table.add({"test.director", Access::Director, Runs::Read, {}, [](const Json&, CommandEnv&) -> Json { return "ok"; }});
     }
 
     Outcome call(const std::string& name, const Json& args = Json::object()) {

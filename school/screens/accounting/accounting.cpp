@@ -70,10 +70,10 @@ Json printReport(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerAccountingCommands(shell::CommandTable& table) {
-    table.add({"accounting.totals", Access::Director, Runs::Worker,
+    table.add({"accounting.totals", Access::Director, Runs::Read,
                {arg::integer("yearId"), arg::optional(arg::text("from")), arg::optional(arg::text("to"))},
                periodTotals});
-    table.add({"accounting.report", Access::Director, Runs::Worker,
+    table.add({"accounting.report", Access::Director, Runs::Read,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::text("from")), arg::optional(arg::text("to"))},
                printReport});
 }

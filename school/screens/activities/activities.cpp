@@ -147,18 +147,18 @@ Json printReport(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerActivitiesCommands(shell::CommandTable& table) {
-    table.add({"activities.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listActivities});
-    table.add({"activities.enrollments", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listEnrollments});
-    table.add({"activities.create", Access::SignedIn, Runs::Worker,
+    table.add({"activities.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listActivities});
+    table.add({"activities.enrollments", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrollments});
+    table.add({"activities.create", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::text("name"), arg::optional(arg::text("category")),
                 arg::optional(arg::text("start_date")), arg::optional(arg::text("end_date")),
                 arg::optional(arg::number("fee")), arg::optional(arg::text("description"))},
                createActivity});
-    table.add({"activities.participants", Access::SignedIn, Runs::Worker, {arg::integer("activityId")},
+    table.add({"activities.participants", Access::SignedIn, Runs::Read, {arg::integer("activityId")},
                readParticipants});
-    table.add({"activities.saveParticipants", Access::SignedIn, Runs::Worker,
+    table.add({"activities.saveParticipants", Access::SignedIn, Runs::Write,
                {arg::integer("activityId"), arg::array("enrollmentIds")}, saveParticipants});
-    table.add({"activities.report", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, printReport});
+    table.add({"activities.report", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, printReport});
 }
 
 }  // namespace tavelune::school

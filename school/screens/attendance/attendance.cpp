@@ -94,10 +94,10 @@ Json saveSheet(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerAttendanceCommands(shell::CommandTable& table) {
-    table.add({"attendance.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"attendance.sheet", Access::SignedIn, Runs::Worker,
+    table.add({"attendance.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"attendance.sheet", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("classId"), arg::text("date")}, loadSheet});
-    table.add({"attendance.save", Access::SignedIn, Runs::Worker,
+    table.add({"attendance.save", Access::SignedIn, Runs::Write,
                {arg::integer("yearId"), arg::integer("classId"), arg::text("date"), arg::array("marks")}, saveSheet});
 }
 

@@ -97,17 +97,17 @@ Json issueCertificate(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerCertificatesCommands(shell::CommandTable& table) {
-    table.add({"certificates.templates", Access::SignedIn, Runs::Worker, {}, listTemplates});
-    table.add({"certificates.enrollments", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listEnrollments});
-    table.add({"certificates.readFile", Access::SignedIn, Runs::Worker,
+    table.add({"certificates.templates", Access::SignedIn, Runs::Read, {}, listTemplates});
+    table.add({"certificates.enrollments", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrollments});
+    table.add({"certificates.readFile", Access::SignedIn, Runs::Read,
                {arg::optional(arg::text("fileName")), arg::optional(arg::text("content"))}, readFile});
-    table.add({"certificates.save", Access::SignedIn, Runs::Worker,
+    table.add({"certificates.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("name"),
                 arg::text("title"), arg::text("body"), arg::optional(arg::text("source_file_name"))},
                saveTemplate});
-    table.add({"certificates.delete", Access::SignedIn, Runs::Worker,
+    table.add({"certificates.delete", Access::SignedIn, Runs::Write,
                {arg::integer("id"), arg::optional(arg::integer("yearId"))}, deleteTemplate});
-    table.add({"certificates.issue", Access::SignedIn, Runs::Worker,
+    table.add({"certificates.issue", Access::SignedIn, Runs::Read,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("enrollmentId")),
                 arg::optional(arg::integer("templateId")), arg::optional(arg::text("issueDate")),
                 arg::optional(arg::text("certificateNumber"))},

@@ -97,13 +97,13 @@ Json deleteClass(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerClassesCommands(shell::CommandTable& table) {
-    table.add({"classes.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"classes.save", Access::SignedIn, Runs::Worker,
+    table.add({"classes.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"classes.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("name"),
                 arg::optional(arg::text("level")), arg::optional(arg::text("room")),
                 arg::optional(arg::number("capacity"))},
                saveClass});
-    table.add({"classes.delete", Access::SignedIn, Runs::Worker, {arg::integer("id")}, deleteClass});
+    table.add({"classes.delete", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteClass});
 }
 
 }  // namespace tavelune::school

@@ -54,9 +54,9 @@ Json nextEvents(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerDashboardCommands(shell::CommandTable& table) {
-    table.add({"dashboard.figures", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, figures});
-    table.add({"dashboard.latestPayments", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, latestPayments});
-    table.add({"dashboard.nextEvents", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, nextEvents});
+    table.add({"dashboard.figures", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, figures});
+    table.add({"dashboard.latestPayments", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, latestPayments});
+    table.add({"dashboard.nextEvents", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, nextEvents});
 }
 
 }  // namespace tavelune::school

@@ -104,13 +104,13 @@ Json deleteEvent(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerEventsCommands(shell::CommandTable& table) {
-    table.add({"events.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listEvents});
-    table.add({"events.save", Access::SignedIn, Runs::Worker,
+    table.add({"events.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEvents});
+    table.add({"events.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("title"),
                 arg::optional(arg::text("category")), arg::text("event_date"), arg::optional(arg::text("end_date")),
                 arg::optional(arg::text("location")), arg::optional(arg::text("description"))},
                saveEvent});
-    table.add({"events.delete", Access::SignedIn, Runs::Worker, {arg::integer("id")}, deleteEvent});
+    table.add({"events.delete", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteEvent});
 }
 
 }  // namespace tavelune::school

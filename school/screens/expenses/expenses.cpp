@@ -72,13 +72,13 @@ Json deleteExpense(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerExpensesCommands(shell::CommandTable& table) {
-    table.add({"expenses.list", Access::Director, Runs::Worker, {arg::integer("yearId")}, listExpenses});
-    table.add({"expenses.create", Access::Director, Runs::Worker,
+    table.add({"expenses.list", Access::Director, Runs::Read, {arg::integer("yearId")}, listExpenses});
+    table.add({"expenses.create", Access::Director, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::text("expense_date")),
                 arg::optional(arg::text("category")), arg::optional(arg::text("description")),
                 arg::optional(arg::any("amount")), arg::optional(arg::text("reference"))},
                createExpense});
-    table.add({"expenses.delete", Access::Director, Runs::Worker, {arg::integer("id")}, deleteExpense});
+    table.add({"expenses.delete", Access::Director, Runs::Write, {arg::integer("id")}, deleteExpense});
 }
 
 }  // namespace tavelune::school

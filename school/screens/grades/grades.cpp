@@ -186,14 +186,14 @@ Json saveGrades(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerGradesCommands(shell::CommandTable& table) {
-    table.add({"grades.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"grades.subjects", Access::SignedIn, Runs::Worker, {arg::integer("yearId"), arg::integer("classId")},
+    table.add({"grades.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"grades.subjects", Access::SignedIn, Runs::Read, {arg::integer("yearId"), arg::integer("classId")},
                listSubjects});
-    table.add({"grades.entryRows", Access::SignedIn, Runs::Worker,
+    table.add({"grades.entryRows", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("classId"), arg::integer("subjectId"), arg::text("period")},
                listEntryRows});
-    table.add({"grades.history", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listHistory});
-    table.add({"grades.save", Access::SignedIn, Runs::Worker,
+    table.add({"grades.history", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listHistory});
+    table.add({"grades.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
                 arg::optional(arg::integer("subjectId")), arg::text("period"), arg::array("rows")},
                saveGrades});

@@ -100,23 +100,23 @@ Json createFeeTypeCommand(const Json& args, CommandEnv& env) {
 
 void registerPaymentsCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> byYear = {arg::integer("yearId")};
-    table.add({"payments.receipts", Access::SignedIn, Runs::Worker, byYear, listReceipts});
-    table.add({"payments.classes", Access::SignedIn, Runs::Worker, byYear, listClasses});
-    table.add({"payments.pupils", Access::SignedIn, Runs::Worker, byYear, listPupils});
-    table.add({"payments.feeTypes", Access::SignedIn, Runs::Worker, byYear, listFeeTypes});
-    table.add({"payments.months", Access::SignedIn, Runs::Worker, byYear, listMonths});
-    table.add({"payments.choices", Access::SignedIn, Runs::Worker,
+    table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, listReceipts});
+    table.add({"payments.classes", Access::SignedIn, Runs::Read, byYear, listClasses});
+    table.add({"payments.pupils", Access::SignedIn, Runs::Read, byYear, listPupils});
+    table.add({"payments.feeTypes", Access::SignedIn, Runs::Read, byYear, listFeeTypes});
+    table.add({"payments.months", Access::SignedIn, Runs::Read, byYear, listMonths});
+    table.add({"payments.choices", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("classId"), arg::optional(arg::integer("enrollmentId"))},
                listChoices});
-    table.add({"payments.paidMonths", Access::SignedIn, Runs::Worker,
+    table.add({"payments.paidMonths", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("enrollmentId")}, listPaidMonths});
-    table.add({"payments.record", Access::SignedIn, Runs::Worker,
+    table.add({"payments.record", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
                 arg::optional(arg::integer("enrollmentId")), arg::text("paymentDate"), arg::text("method"),
                 arg::optional(arg::text("mobileOperator")), arg::optional(arg::text("reference")),
                 arg::optional(arg::text("notes")), arg::array("lines")},
                record});
-    table.add({"payments.createFeeType", Access::SignedIn, Runs::Worker,
+    table.add({"payments.createFeeType", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::text("name"),
                 arg::optional(arg::number("amount")), arg::text("frequency")},
                createFeeTypeCommand});

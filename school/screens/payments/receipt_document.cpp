@@ -384,7 +384,7 @@ bool generateReceiptPdf(storage::Database& db, shell::Dialogs& dialogs, const js
 
 void registerReceiptDocumentCommands(shell::CommandTable& table) {
     namespace arg = shell::arg;
-    table.add({"payments.receiptPdf", shell::Access::SignedIn, shell::Runs::Worker,
+    table.add({"payments.receiptPdf", shell::Access::SignedIn, shell::Runs::Read,
                {arg::optional(arg::text("batchId")), arg::optional(arg::text("format"))}, printReceiptCommand});
 }
 

@@ -64,12 +64,12 @@ std::vector<shell::ArgSpec> formArgs(bool withYearAndMonth) {
 }  // namespace
 
 void registerPayrollCommands(shell::CommandTable& table) {
-    table.add({"payroll.rates", Access::Director, Runs::Worker, {}, readRates});
-    table.add({"payroll.teachers", Access::Director, Runs::Worker, {}, listTeachers});
-    table.add({"payroll.list", Access::Director, Runs::Worker, {arg::integer("yearId")}, listPays});
-    table.add({"payroll.preview", Access::Director, Runs::Worker, formArgs(false), preview});
-    table.add({"payroll.save", Access::Director, Runs::Worker, formArgs(true), save});
-    table.add({"payroll.payslip", Access::Director, Runs::Worker,
+    table.add({"payroll.rates", Access::Director, Runs::Read, {}, readRates});
+    table.add({"payroll.teachers", Access::Director, Runs::Read, {}, listTeachers});
+    table.add({"payroll.list", Access::Director, Runs::Read, {arg::integer("yearId")}, listPays});
+    table.add({"payroll.preview", Access::Director, Runs::Read, formArgs(false), preview});
+    table.add({"payroll.save", Access::Director, Runs::Write, formArgs(true), save});
+    table.add({"payroll.payslip", Access::Director, Runs::Read,
                {arg::integer("yearId"), arg::integer("payrollId")}, payslip});
 }
 

@@ -128,17 +128,17 @@ Json setPhoto(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerPhotosCommands(shell::CommandTable& table) {
-    table.add({"photos.staff", Access::SignedIn, Runs::Worker, {}, listStaff});
-    table.add({"photos.teachers", Access::SignedIn, Runs::Worker, {}, listTeachers});
-    table.add({"photos.pupils", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listPupils});
-    table.add({"photos.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"photos.saveStaff", Access::SignedIn, Runs::Worker,
+    table.add({"photos.staff", Access::SignedIn, Runs::Read, {}, listStaff});
+    table.add({"photos.teachers", Access::SignedIn, Runs::Read, {}, listTeachers});
+    table.add({"photos.pupils", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listPupils});
+    table.add({"photos.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"photos.saveStaff", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("id")), arg::text("full_name"), arg::text("position"),
                 arg::optional(arg::text("phone")), arg::optional(arg::text("email")),
                 arg::optional(arg::text("photo_data"))},
                saveStaff});
-    table.add({"photos.deleteStaff", Access::SignedIn, Runs::Worker, {arg::integer("id")}, deleteStaff});
-    table.add({"photos.setPhoto", Access::SignedIn, Runs::Worker,
+    table.add({"photos.deleteStaff", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteStaff});
+    table.add({"photos.setPhoto", Access::SignedIn, Runs::Write,
                {arg::text("kind"), arg::integer("id"), arg::text("photo_data")}, setPhoto});
 }
 

@@ -55,9 +55,9 @@ std::vector<shell::ArgSpec> formArgs() {
 }  // namespace
 
 void registerRatesCommands(shell::CommandTable& table) {
-    table.add({"rates.get", Access::Director, Runs::Worker, {}, getRates});
-    table.add({"rates.save", Access::Director, Runs::Worker, formArgs(), saveRates});
-    table.add({"rates.check", Access::Director, Runs::Worker, {}, checkRates});
+    table.add({"rates.get", Access::Director, Runs::Read, {}, getRates});
+    table.add({"rates.save", Access::Director, Runs::Write, formArgs(), saveRates});
+    table.add({"rates.check", Access::Director, Runs::Read, {}, checkRates});
 }
 
 }  // namespace tavelune::school

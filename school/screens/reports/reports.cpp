@@ -94,7 +94,7 @@ void saveDetails(CommandEnv& env, const Json& yearId, const Json& classId, const
     });
 }
 
-Json generate(const Json& args, CommandEnv& env) {
+ReportCardRequest requestOf(const Json& args, CommandEnv& env) {
     const bool individual = given(args, "individual") && args["individual"].get<bool>();
     if (!given(args, "classId")) throw AppError(kChooseClass);
     if (individual && !given(args, "enrollmentId")) throw AppError(kChoosePupil);
@@ -104,24 +104,36 @@ Json generate(const Json& args, CommandEnv& env) {
 
     ReportCardRequest request{year, args["classId"], args["period"].get<std::string>(), std::nullopt};
     if (individual) request.enrollmentId = args["enrollmentId"].get<std::int64_t>();
-    if (year.value("status", std::string()) == "open") {
-        saveDetails(env, year["id"], request.classId, request.period, request.enrollmentId, entriesByEnrollment(args));
+    return request;
+}
+
+// The write half, in its place on the write queue: the pupils' period details of an open year.
+Json saveGenerationDetails(const Json& args, CommandEnv& env) {
+    const ReportCardRequest request = requestOf(args, env);
+    if (request.year.value("status", std::string()) == "open") {
+        saveDetails(env, request.year["id"], request.classId, request.period, request.enrollmentId,
+                    entriesByEnrollment(args));
     }
-    return generateReportCardsPdf(env.db, env.dialogs, request);
+    return nullptr;
+}
+
+// The document and its save dialog, once the details are written.
+Json generate(const Json& args, const Json&, CommandEnv& env) {
+    return generateReportCardsPdf(env.db, env.dialogs, requestOf(args, env));
 }
 
 }  // namespace
 
 void registerReportsCommands(shell::CommandTable& table) {
-    table.add({"reports.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"reports.pupils", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listPupils});
-    table.add({"reports.details", Access::SignedIn, Runs::Worker,
+    table.add({"reports.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"reports.pupils", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listPupils});
+    table.add({"reports.details", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("classId"), arg::text("period")}, listDetails});
-    table.add({"reports.generate", Access::SignedIn, Runs::Worker,
+    table.add({"reports.generate", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::text("period"),
                 arg::optional(arg::boolean("individual")), arg::optional(arg::integer("enrollmentId")),
                 arg::optional(arg::array("details"))},
-               generate});
+               saveGenerationDetails, generate});
 }
 
 }  // namespace tavelune::school

@@ -75,13 +75,13 @@ Json deleteSection(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerSettingsCommands(shell::CommandTable& table) {
-    table.add({"settings.get", Access::SignedIn, Runs::Worker, {}, getSettings});
-    table.add({"settings.sections", Access::SignedIn, Runs::Worker, {}, listSections});
-    table.add({"settings.save", Access::SignedIn, Runs::Worker, {arg::object("settings")}, saveSettings});
-    table.add({"settings.saveSection", Access::SignedIn, Runs::Worker,
+    table.add({"settings.get", Access::SignedIn, Runs::Read, {}, getSettings});
+    table.add({"settings.sections", Access::SignedIn, Runs::Read, {}, listSections});
+    table.add({"settings.save", Access::SignedIn, Runs::Write, {arg::object("settings")}, saveSettings});
+    table.add({"settings.saveSection", Access::SignedIn, Runs::Write,
                {arg::object("settings"), arg::nullable(arg::integer("id")), arg::text("title"), arg::text("content")},
                saveSection});
-    table.add({"settings.deleteSection", Access::SignedIn, Runs::Worker,
+    table.add({"settings.deleteSection", Access::SignedIn, Runs::Write,
                {arg::object("settings"), arg::integer("id")}, deleteSection});
 }
 

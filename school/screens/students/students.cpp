@@ -212,20 +212,20 @@ std::vector<shell::ArgSpec> pupilFormArgs() {
 }  // namespace
 
 void registerStudentsCommands(shell::CommandTable& table) {
-    table.add({"students.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listEnrolled});
-    table.add({"students.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"students.choices", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listChoices});
+    table.add({"students.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrolled});
+    table.add({"students.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"students.choices", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listChoices});
 
     std::vector<shell::ArgSpec> enrolArgs = {arg::optional(arg::integer("yearId")), arg::text("mode"),
                                              arg::optional(arg::integer("existing_id"))};
     for (auto& spec : pupilFormArgs()) enrolArgs.push_back(std::move(spec));
-    table.add({"students.enrol", Access::SignedIn, Runs::Worker, std::move(enrolArgs), enrol});
+    table.add({"students.enrol", Access::SignedIn, Runs::Write, std::move(enrolArgs), enrol});
 
     std::vector<shell::ArgSpec> updateArgs = {arg::integer("enrollmentId")};
     for (auto& spec : pupilFormArgs()) updateArgs.push_back(std::move(spec));
-    table.add({"students.update", Access::SignedIn, Runs::Worker, std::move(updateArgs), update});
+    table.add({"students.update", Access::SignedIn, Runs::Write, std::move(updateArgs), update});
 
-    table.add({"students.remove", Access::SignedIn, Runs::Worker, {arg::integer("enrollmentId")}, removeFromYear});
+    table.add({"students.remove", Access::SignedIn, Runs::Write, {arg::integer("enrollmentId")}, removeFromYear});
 }
 
 }  // namespace tavelune::school

@@ -126,21 +126,21 @@ Json removeAssignment(const Json& args, CommandEnv& env) {
 
 void registerSubjectsCommands(shell::CommandTable& table) {
     const auto yearList = [&](const char* name, shell::Handler handler) {
-        table.add({name, Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, std::move(handler)});
+        table.add({name, Access::SignedIn, Runs::Read, {arg::integer("yearId")}, std::move(handler)});
     };
     yearList("subjects.links", listLinks);
     yearList("subjects.assignments", listAssignments);
     yearList("subjects.assignableTeachers", listAssignableTeachers);
-    table.add({"subjects.add", Access::SignedIn, Runs::Worker,
+    table.add({"subjects.add", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::text("name"),
                 arg::optional(arg::text("code")), arg::optional(arg::number("defaultCoefficient"))},
                addSubject});
-    table.add({"subjects.assign", Access::SignedIn, Runs::Worker,
+    table.add({"subjects.assign", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
                 arg::optional(arg::integer("subjectId")), arg::optional(arg::integer("teacherId"))},
                assignTeacher});
-    table.add({"subjects.removeLink", Access::SignedIn, Runs::Worker, {arg::integer("id")}, removeLink});
-    table.add({"subjects.removeAssignment", Access::SignedIn, Runs::Worker, {arg::integer("id")}, removeAssignment});
+    table.add({"subjects.removeLink", Access::SignedIn, Runs::Write, {arg::integer("id")}, removeLink});
+    table.add({"subjects.removeAssignment", Access::SignedIn, Runs::Write, {arg::integer("id")}, removeAssignment});
 }
 
 }  // namespace tavelune::school

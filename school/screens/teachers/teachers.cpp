@@ -129,10 +129,10 @@ Json toggleActive(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerTeachersCommands(shell::CommandTable& table) {
-    table.add({"teachers.list", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listTeachers});
-    table.add({"teachers.classes", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listClasses});
-    table.add({"teachers.links", Access::SignedIn, Runs::Worker, {arg::integer("yearId")}, listLinks});
-    table.add({"teachers.save", Access::SignedIn, Runs::Worker,
+    table.add({"teachers.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listTeachers});
+    table.add({"teachers.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
+    table.add({"teachers.links", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listLinks});
+    table.add({"teachers.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("employee_number"),
                 arg::text("last_name"), arg::optional(arg::text("first_name")), arg::optional(arg::text("phone")),
                 arg::optional(arg::text("email")), arg::optional(arg::text("specialty")),
@@ -140,7 +140,7 @@ void registerTeachersCommands(shell::CommandTable& table) {
                 arg::optional(arg::number("dependents")), arg::optional(arg::text("photo_data")),
                 arg::array("class_ids")},
                saveTeacher});
-    table.add({"teachers.toggleActive", Access::SignedIn, Runs::Worker, {arg::integer("id")}, toggleActive});
+    table.add({"teachers.toggleActive", Access::SignedIn, Runs::Write, {arg::integer("id")}, toggleActive});
 }
 
 }  // namespace tavelune::school

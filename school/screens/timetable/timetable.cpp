@@ -82,13 +82,13 @@ Json printTimetable(const Json& args, CommandEnv& env) {
 
 void registerTimetableCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> ofYear{arg::integer("yearId")};
-    table.add({"timetable.classes", Access::SignedIn, Runs::Worker, ofYear, listClasses});
-    table.add({"timetable.subjects", Access::SignedIn, Runs::Worker, ofYear, listSubjects});
-    table.add({"timetable.teachers", Access::SignedIn, Runs::Worker, {}, listTeachers});
-    table.add({"timetable.assignments", Access::SignedIn, Runs::Worker, ofYear, listAssignments});
-    table.add({"timetable.activities", Access::SignedIn, Runs::Worker, ofYear, listActivities});
-    table.add({"timetable.entries", Access::SignedIn, Runs::Worker, ofYear, listEntries});
-    table.add({"timetable.save", Access::SignedIn, Runs::Worker,
+    table.add({"timetable.classes", Access::SignedIn, Runs::Read, ofYear, listClasses});
+    table.add({"timetable.subjects", Access::SignedIn, Runs::Read, ofYear, listSubjects});
+    table.add({"timetable.teachers", Access::SignedIn, Runs::Read, {}, listTeachers});
+    table.add({"timetable.assignments", Access::SignedIn, Runs::Read, ofYear, listAssignments});
+    table.add({"timetable.activities", Access::SignedIn, Runs::Read, ofYear, listActivities});
+    table.add({"timetable.entries", Access::SignedIn, Runs::Read, ofYear, listEntries});
+    table.add({"timetable.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::integer("day_of_week"),
                 arg::text("start_time"), arg::text("end_time"), arg::text("entry_type"),
                 arg::optional(arg::integer("class_id")), arg::optional(arg::integer("subject_id")),
@@ -96,8 +96,8 @@ void registerTimetableCommands(shell::CommandTable& table) {
                 arg::optional(arg::text("title")), arg::optional(arg::text("location")),
                 arg::optional(arg::text("notes"))},
                saveTimetableEntry});
-    table.add({"timetable.delete", Access::SignedIn, Runs::Worker, {arg::integer("id")}, deleteEntry});
-    table.add({"timetable.print", Access::SignedIn, Runs::Worker,
+    table.add({"timetable.delete", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteEntry});
+    table.add({"timetable.print", Access::SignedIn, Runs::Read,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId"))}, printTimetable});
 }
 

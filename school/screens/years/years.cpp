@@ -94,12 +94,12 @@ Json deleteYear(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerYearsCommands(shell::CommandTable& table) {
-    table.add({"years.list", Access::SignedIn, Runs::Worker, {}, listYears});
-    table.add({"years.create", Access::SignedIn, Runs::Worker,
+    table.add({"years.list", Access::SignedIn, Runs::Read, {}, listYears});
+    table.add({"years.create", Access::SignedIn, Runs::Write,
                {arg::text("label"), arg::text("start_date"), arg::text("end_date")}, createYear});
-    table.add({"years.activate", Access::SignedIn, Runs::Worker, {arg::integer("id")}, activateYear});
-    table.add({"years.close", Access::Director, Runs::Worker, {arg::integer("id")}, closeYear});
-    table.add({"years.delete", Access::Director, Runs::Worker, {arg::integer("id")}, deleteYear});
+    table.add({"years.activate", Access::SignedIn, Runs::Write, {arg::integer("id")}, activateYear});
+    table.add({"years.close", Access::Director, Runs::Write, {arg::integer("id")}, closeYear});
+    table.add({"years.delete", Access::Director, Runs::Write, {arg::integer("id")}, deleteYear});
 }
 
 }  // namespace tavelune::school

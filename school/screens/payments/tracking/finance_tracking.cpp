@@ -56,7 +56,7 @@ Json summary(const Json& args, CommandEnv& env) {
 }  // namespace
 
 void registerFinanceTrackingCommands(shell::CommandTable& table) {
-    table.add({"financeTracking.summary", Access::SignedIn, Runs::Worker,
+    table.add({"financeTracking.summary", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::optional(arg::text("from")), arg::optional(arg::text("to"))}, summary});
 }
 

@@ -52,10 +52,10 @@ Json printNotebook(const Json& args, CommandEnv& env) {
 void registerPupilDocumentCommands(shell::CommandTable& table) {
     const auto yearId = arg::optional(arg::integer("yearId"));
     const auto enrollmentId = arg::optional(arg::integer("enrollmentId"));
-    table.add({"pupilDocuments.list", Access::SignedIn, Runs::Worker,
+    table.add({"pupilDocuments.list", Access::SignedIn, Runs::Read,
                {yearId, arg::optional(arg::integer("classId")), arg::optional(arg::text("gender"))}, printList});
-    table.add({"pupilDocuments.record", Access::SignedIn, Runs::Worker, {yearId, enrollmentId}, printRecord});
-    table.add({"pupilDocuments.notebook", Access::SignedIn, Runs::Worker,
+    table.add({"pupilDocuments.record", Access::SignedIn, Runs::Read, {yearId, enrollmentId}, printRecord});
+    table.add({"pupilDocuments.notebook", Access::SignedIn, Runs::Read,
                {yearId, enrollmentId, arg::optional(arg::any("pageCount")), arg::optional(arg::array("sections"))},
                printNotebook});
 }
