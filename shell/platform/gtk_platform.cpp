@@ -17,6 +17,7 @@
 #include "school/content_policy.hpp"
 #include "shell/platform/desktop_platform.hpp"
 #include "shell/platform/embedded_assets.hpp"
+#include "shell/page_message.hpp"
 #include "shell/platform/gtk_dialogs.hpp"
 
 namespace tavelune::shell {
@@ -217,15 +218,13 @@ private:
             return TRUE;
         }
         gchar* text = jsc_value_to_string(value);
-        Json message = Json::parse(text ? text : "", nullptr, false);
+        std::optional<PageMessage> message = readPageMessage(text ? std::string_view(text) : std::string_view());
         g_free(text);
-        if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
-            answer(*pending, {false, nullptr, "Requête invalide."});
+        if (!message) {
+            answer(*pending, {false, nullptr, kInvalidRequest});
             return TRUE;
         }
-        const Json args = message.contains("args") ? message["args"] : Json::object();
-        self->onRequest_(message["name"].get<std::string>(), args,
-                         [pending](const Outcome& outcome) { answer(*pending, outcome); });
+        self->onRequest_(message->name, message->args, [pending](const Outcome& outcome) { answer(*pending, outcome); });
         return TRUE;
     }
 
@@ -254,8 +253,11 @@ private:
         if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
     }
 
+    // The window is gone: its dialogs close with it (a command waiting for one gets "cancelled"),
+    // and the event loop ends so that the host can finish its writes and exit.
     static void onDestroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
+        self->dialogs_.closeAll();
         self->window_ = nullptr;
         self->running_ = false;
         if (gtk_main_level() > 0) gtk_main_quit();
