@@ -181,14 +181,20 @@ double drawBody(PdfWriter& doc, const std::string& body, double top) {
     return y;
 }
 
+// The widest the place and date line may be, from the body's left edge to x 178.
+constexpr double kMadeAtWidth = 152;
+
 void drawClosing(PdfWriter& doc, const SchoolIdentity& school, const std::string& issueDate, double y) {
     double top = std::max(232.0, y + 12);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
     doc.setTextColor(colors::kInk);
+    // A long address is cut so that the date always stands at the end of the line.
+    const std::string date = ", le " + formatLongDate(issueDate);
     const std::string place = school.address.empty() ? std::string(24, '.') : school.address;
     const std::vector<std::string> madeAt =
-        fitLines(doc, "Fait à " + place + ", le " + formatLongDate(issueDate), 152, kNameLines);
+        fitLines(doc, "Fait à " + fitLine(doc, place, kMadeAtWidth - doc.textWidth("Fait à " + date)) + date,
+                 kMadeAtWidth, kNameLines);
     const double extra = extraLinesHeight(doc, madeAt.size());
     // The closing stays whole above the legal line at y 280: when it would reach it, it goes to
     // a new framed page.

@@ -7,10 +7,11 @@
 namespace tavelune::school {
 namespace {
 
-using testing::DocumentsLayout;
+// A suite of its own, so that each file instantiates only its own tests.
+struct PupilDocumentsLayout : testing::DocumentsLayout {};
 using Json = nlohmann::json;
 
-TEST_P(DocumentsLayout, PupilDocuments) {
+TEST_P(PupilDocumentsLayout, PupilDocuments) {
     auto list = printed([&] { return generateStudentListPdf(*db, saveDialog, yearRow, Json(nullptr), ""); });
     expectSound("pupil list", *list, {"LISTE DES ÉLÈVES", "Effectif total : 1"});
     auto record = printed([&] { return generateStudentRecordPdf(*db, saveDialog, yearRow, Json(enrollment)); });
@@ -22,7 +23,7 @@ TEST_P(DocumentsLayout, PupilDocuments) {
     expectSound("notebook", *notebook, {"CARNET DE CORRESPONDANCE", "TRAVAIL ET COMPORTEMENT"});
 }
 
-INSTANTIATE_TEST_SUITE_P(PupilDocuments, DocumentsLayout, ::testing::Values(testing::ordinary(), testing::hostile()),
+INSTANTIATE_TEST_SUITE_P(Schools, PupilDocumentsLayout, ::testing::Values(testing::ordinary(), testing::hostile()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
