@@ -144,12 +144,15 @@ void drawPageFooters(PdfWriter& document, const SchoolIdentity& school) {
         document.line(14, 282, 196, 282);
         document.setTextColor(colors::kGrey);
         document.setFontSize(8);
-        // A legal line that wraps keeps the page number below its last line.
         std::vector<std::string> legalLines;
         if (!legal.empty()) legalLines = fitLines(document, legal, 172, 2);
         document.text(legalLines, 105, 287, Align::Center);
-        document.text("Page " + std::to_string(page) + " / " + std::to_string(pages), 196,
-                      292 + extraLinesHeight(document, legalLines.size()), Align::Right);
+        // The page number stays at y 292 unless the legal line's second line reaches it: it
+        // then goes below that line rather than over it.
+        const std::string number = "Page " + std::to_string(page) + " / " + std::to_string(pages);
+        const bool reached = legalLines.size() > 1 &&
+                             105 + document.textWidth(legalLines.back()) / 2 > 196 - document.textWidth(number) - 1;
+        document.text(number, 196, reached ? 292 + extraLinesHeight(document, legalLines.size()) : 292, Align::Right);
     }
 }
 

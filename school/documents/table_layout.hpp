@@ -64,8 +64,8 @@ struct TableCell {
 };
 using TableRow = std::vector<TableCell>;
 
-// The most lines a cell prints; a longer text is cut with "…".
-inline constexpr std::size_t kMaxCellLines = 40;
+// The most lines a cell prints (some three pages of school rules); a longer text is cut with "…".
+inline constexpr std::size_t kMaxCellLines = 200;
 
 inline constexpr double kDefaultTableMargin = 40 / kPointsPerMm;  // 40 pt, 14.11 mm
 
