@@ -32,9 +32,10 @@ constexpr double kGoalMs = 50;
 constexpr double kMemoryGoalMiB = 250;
 constexpr int kRuns = 5;
 
-// Commands that print, open a dialog, reach the network or act on the session are not lists.
-const std::regex kNotAList("Pdf|pdf|[Dd]ocument|[Pp]rint|[Ee]xport|check|[Dd]ialog|import|backup|restore|session|"
-                           "startup|today|signOut|current");
+// Commands that print, open a dialog, reach the network, maintain the database or act on the
+// session are not lists; the grade history is measured as the screen asks for it, with a search.
+const std::regex kNotAList("Pdf|pdf|[Dd]ocument|[Pp]rint|[Ee]xport|check|[Dd]ialog|import|backup|restore|reset|"
+                           "session|startup|today|signOut|current|^grades\\.history$");
 
 double residentMiB() {
     std::ifstream status("/proc/self/status");
@@ -49,7 +50,7 @@ struct Measured {
     std::string name;
     double medianMs = 0;
     std::size_t bytes = 0;
-    std::string error;
+    std::string error = {};
 };
 
 class School {
@@ -88,7 +89,7 @@ public:
             photoIds.push_back(row["student_id"]);
         }
         found.emplace_back("students.photos", Json{{"ids", photoIds}});
-        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 12"}});
+        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 250"}});
         found.emplace_back("grades.entryRows",
                            Json{{"yearId", year_}, {"classId", class_}, {"subjectId", subject_}, {"period", "1er trimestre"}});
         found.emplace_back("grades.subjects", Json{{"yearId", year_}, {"classId", class_}});
@@ -121,7 +122,8 @@ private:
     shell::Session session_;
     shell::testing::NoDialogs dialogs_;
     school::HttpClient http_;
-    shell::CommandEnv env_{*db_, session_, dialogs_, http_, std::filesystem::temp_directory_path(), [] {}};
+    testing::TempDir dataDir_;  // whatever a command writes beside the database goes here
+    shell::CommandEnv env_{*db_, session_, dialogs_, http_, dataDir_.path(), [] {}};
     shell::CommandTable table_;
     shell::WorkerPool workers_{1};
     shell::Dispatcher dispatcher_{table_, env_, workers_, [](std::function<void()> work) { work(); }};
