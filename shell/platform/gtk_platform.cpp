@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <linux/close_range.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -49,11 +50,25 @@ struct PendingReply {
     PendingReply& operator=(const PendingReply&) = delete;
 };
 
+// An answer this large leaves megabytes of freed rows in the allocator's arenas; once the request
+// is done, they go back to the system instead of staying with the process.
+constexpr std::size_t kLargeAnswerBytes = 1 << 20;
+
+void giveBackFreedMemorySoon() {
+    g_idle_add_full(
+        G_PRIORITY_LOW, [](gpointer) -> gboolean {
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
 void answer(const PendingReply& pending, const Outcome& outcome) {
     if (outcome.ok) {
         const std::string text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
         GPtr<JSCValue> value(jsc_value_new_string(pending.context, text.c_str()));
         webkit_script_message_reply_return_value(pending.reply, value.get());
+        if (text.size() >= kLargeAnswerBytes) giveBackFreedMemorySoon();
     } else {
         webkit_script_message_reply_return_error_message(pending.reply, outcome.error.c_str());
     }
