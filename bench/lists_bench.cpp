@@ -35,7 +35,7 @@ constexpr int kRuns = 5;
 // Commands that print, open a dialog, reach the network, maintain the database or act on the
 // session are not lists; the grade history is measured as the screen asks for it, with a search.
 const std::regex kNotAList("Pdf|pdf|[Dd]ocument|[Pp]rint|[Ee]xport|check|[Dd]ialog|import|backup|restore|reset|"
-                           "session|startup|today|signOut|current|^grades\\.history$");
+                           "session|startup|today|signOut|current|^grades\\.history$|^accounting\\.report$");
 
 double residentMiB() {
     std::ifstream status("/proc/self/status");

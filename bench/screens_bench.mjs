@@ -20,25 +20,26 @@ const verdict = (value, goal) => (value <= goal ? "ok" : "SLOW");
 
 // Clicks a button whose text contains `label` (within `scope`), then waits in the page until
 // `ready` (a function body over `document`) holds, plus one painted frame; answers the time in ms.
+// The page's content policy forbids evaluating strings, so `ready` is written into the script.
 const clickAndWait = (app, scope, label, ready) =>
   app.asyncScript(
-    `const [scope, label, ready, done] = arguments;
-     const holds = new Function("document", ready);
+    `const [scope, label, done] = arguments;
+     const holds = (document) => { ${ready} };
      const button = [...document.querySelectorAll(scope)].find((b) => b.textContent.includes(label));
      if (!button) return done(-1);
      const start = performance.now();
      button.click();
      const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
      requestAnimationFrame(check);`,
-    [scope, label, ready],
+    [scope, label],
     60000,
   );
 
 // Types one more character into the search box, then waits until `ready` holds.
 const typeAndWait = (app, placeholder, text, ready) =>
   app.asyncScript(
-    `const [placeholder, text, ready, done] = arguments;
-     const holds = new Function("document", ready);
+    `const [placeholder, text, done] = arguments;
+     const holds = (document) => { ${ready} };
      const input = document.querySelector('input[placeholder="' + placeholder + '"]');
      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
      const start = performance.now();
@@ -46,7 +47,7 @@ const typeAndWait = (app, placeholder, text, ready) =>
      input.dispatchEvent(new Event("input", { bubbles: true }));
      const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
      requestAnimationFrame(check);`,
-    [placeholder, text, ready],
+    [placeholder, text],
     60000,
   );
 

@@ -5,7 +5,7 @@ import { academicYear, installFakeHost, screenProps, type FakeHost } from "../ye
 import { formatAriary } from "../../../shell/kit";
 import { PaymentsScreen } from "./PaymentsScreen";
 import { receiptRowHeight } from "./ReceiptsTable";
-import type { FeeTypeRow, MonthRow, PaymentChoice, PaymentClass, PaymentPupil, ReceiptSummary } from "./paymentTypes";
+import type { FeeTypeRow, MonthRow, PaymentChoice, PaymentClass, PaymentPupil, ReceiptLine, ReceiptSummary } from "./paymentTypes";
 
 const open = academicYear(1, "2025–2026", { is_active: 1, end_date: "2025-12-31" });
 const closed = academicYear(3, "2024–2025", { status: "closed" });
@@ -38,7 +38,7 @@ const feeChoices = (classId: unknown): PaymentChoice[] =>
     .filter((fee) => fee.class_id === classId)
     .map((fee) => ({ key: "fee-" + fee.id, kind: "fee", id: fee.id, label: fee.name, amount: fee.amount, frequency: fee.frequency }));
 
-const receipt = (changes: Partial<ReceiptSummary>): ReceiptSummary => ({
+const receipt = (changes: Partial<ReceiptFixture>): ReceiptFixture => ({
   id: 1,
   receipt_key: "k",
   receipt_number: "REC",
@@ -53,7 +53,7 @@ const receipt = (changes: Partial<ReceiptSummary>): ReceiptSummary => ({
   lines: [],
   ...changes,
 });
-const receipts: ReceiptSummary[] = [
+const receipts: ReceiptFixture[] = [
   receipt({
     id: 9,
     receipt_key: "b-1",
@@ -81,10 +81,19 @@ const receipts: ReceiptSummary[] = [
   }),
 ];
 
+// A receipt as the screen's tests describe it: its summary and the lines the dialog reads apart.
+type ReceiptFixture = ReceiptSummary & { lines: ReceiptLine[] };
+
+// Answers the year's receipts without their lines, and each receipt's lines by its key.
+function serveReceipts(list: ReceiptFixture[]) {
+  host.on("payments.receipts", list.map(({ lines: _lines, ...summary }) => summary));
+  host.on("payments.receiptLines", (args) => list.find((row) => row.receipt_key === args.receiptKey)?.lines ?? []);
+}
+
 let host: FakeHost;
 beforeEach(() => {
   host = installFakeHost();
-  host.on("payments.receipts", receipts);
+  serveReceipts(receipts);
   host.on("payments.classes", classes);
   host.on("payments.pupils", pupils);
   host.on("payments.feeTypes", feeTypes);
@@ -158,7 +167,7 @@ describe("PaymentsScreen", () => {
       receipt({ id: i + 1, receipt_key: "b-" + i, receipt_number: "REC-" + i, student: i % 2 ? "Rabe Soa" : "Rakoto Hery",
         categories: ["Écolage"], amount: 1000 + i }),
     );
-    host.on("payments.receipts", many);
+    serveReceipts(many);
     await show(screenProps({ actualActiveYear: open }));
     const drawn = () => document.querySelectorAll(".receipts-table tbody tr.receipt-row");
     expect(drawn().length).toBeGreaterThan(10);
@@ -295,7 +304,7 @@ describe("PaymentsScreen", () => {
     await userEvent.type(control<HTMLInputElement>("Date du paiement"), "2025-11-04");
 
     host.on("payments.record", { batchId: "0b4f7c1e-2d3a-4e5f-8a6b-7c8d9e0f1a2b", receiptNumber: "REC-20251104-123456", lineCount: 3 });
-    host.on("payments.receipts", [
+    serveReceipts([
       receipt({
         receipt_key: "0b4f7c1e-2d3a-4e5f-8a6b-7c8d9e0f1a2b",
         receipt_number: "REC-20251104-123456",
@@ -341,12 +350,14 @@ describe("PaymentsScreen", () => {
     await openFormFor("102");
     await userEvent.click(within(feeCard("Football")).getByRole("button", { name: "Ajouter · 5.000 Ar" }));
     host.on("payments.record", { batchId: "b-new", receiptNumber: "REC-NEW", lineCount: 1 });
-    host.on("payments.receipts", [receipt({ receipt_key: "b-new", receipt_number: "REC-NEW", amount: 5000, lines: [{ id: 20, label: "Football", amount: 5000 }] })]);
+    serveReceipts([receipt({ receipt_key: "b-new", receipt_number: "REC-NEW", amount: 5000, lines: [{ id: 20, label: "Football", amount: 5000 }] })]);
     await userEvent.click(within(dialog()).getByRole("button", { name: "Enregistrer le paiement" }));
     await waitFor(() => expect(props.refresh).toHaveBeenCalled());
     rerender(<PaymentsScreen {...props} refreshKey={1} />);
     await waitFor(() => expect(texts(".receipt-lines tbody tr")).toEqual(["Football5.000 Ar"]));
     expect(texts(".receipt-lines tfoot td")).toEqual(["Rakoto Hery · 6e A", "5.000 Ar"]);
+    // The lines are read for that receipt alone, once the list has it.
+    expect(host.callsOf("payments.receiptLines")).toEqual([{ yearId: 1, receiptKey: "b-new" }]);
     expect(within(dialog()).getByRole("button", { name: "Générer le reçu PDF" })).toBeEnabled();
     await userEvent.click(within(dialog()).getByText("Fermer", { selector: "button" }));
     expect(screen.queryByRole("dialog")).toBeNull();

@@ -191,6 +191,7 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
       {selection ? (
         <ReceiptDialog
+          yearId={args.yearId}
           selection={selection}
           receipts={receipts.rows}
           loading={receipts.loading}

@@ -1,7 +1,7 @@
 import { CircleCheck, FileDown } from "lucide-react";
 import { useState } from "react";
-import { Button, Field, Loading, Modal, SelectInput, formatAriary } from "../../../shell/kit";
-import type { ReceiptSelection, ReceiptSummary } from "./paymentTypes";
+import { Button, Field, Loading, Modal, SelectInput, formatAriary, useQuery } from "../../../shell/kit";
+import type { ReceiptLine, ReceiptSelection, ReceiptSummary } from "./paymentTypes";
 
 // The papers a receipt prints on.
 export type ReceiptFormat = "a4" | "a5" | "thermal80" | "thermal58";
@@ -13,6 +13,8 @@ export const receiptFormats: { value: ReceiptFormat; label: string }[] = [
 ];
 
 export type ReceiptDialogProps = {
+  // The year the receipts belong to; the dialog reads the shown receipt's lines by it.
+  yearId: number;
   selection: ReceiptSelection;
   // Every receipt of the year, newest first, whatever the search.
   receipts: ReceiptSummary[];
@@ -30,6 +32,7 @@ export type ReceiptDialogProps = {
 
 // One receipt and its lines: picked from the year's receipts, or the one just recorded.
 export function ReceiptDialog({
+  yearId,
   selection,
   receipts,
   loading,
@@ -40,6 +43,7 @@ export function ReceiptDialog({
   onPrintReceipt,
 }: ReceiptDialogProps) {
   const receipt = receipts.find((row) => row.receipt_key === selection.key);
+  const lines = useQuery<ReceiptLine>("payments.receiptLines", { yearId, receiptKey: selection.key }, [], Boolean(receipt));
   const [generating, setGenerating] = useState(false);
 
   const close = () => {
@@ -90,7 +94,9 @@ export function ReceiptDialog({
             </SelectInput>
           </Field>
         ) : null}
-        {receipt ? (
+        {receipt && lines.error ? (
+          <div className="notice warning">{lines.error.message}</div>
+        ) : receipt && !lines.loading ? (
           <div className="table-wrap embedded receipt-lines">
             <table>
               <thead>
@@ -100,7 +106,7 @@ export function ReceiptDialog({
                 </tr>
               </thead>
               <tbody>
-                {receipt.lines.map((line) => (
+                {lines.rows.map((line) => (
                   <tr key={line.id}>
                     <td>{line.label}</td>
                     <td>{formatAriary(line.amount)}</td>
@@ -117,7 +123,7 @@ export function ReceiptDialog({
               </tfoot>
             </table>
           </div>
-        ) : loading || !selection.picker ? (
+        ) : receipt || loading || !selection.picker ? (
           <Loading />
         ) : (
           <div className="notice warning">Le reçu sélectionné est introuvable.</div>

@@ -3,11 +3,11 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import { PaymentsScreen } from "./PaymentsScreen";
-import type { PaymentChoice, ReceiptSummary } from "./paymentTypes";
+import type { PaymentChoice, ReceiptLine, ReceiptSummary } from "./paymentTypes";
 
 const open = academicYear(1, "2025–2026", { is_active: 1, end_date: "2025-12-31" });
 
-const receipt = (key: string, number: string, amount: number): ReceiptSummary => ({
+const receipt = (key: string, number: string, amount: number): ReceiptFixture => ({
   id: 1,
   receipt_key: key,
   receipt_number: number,
@@ -25,10 +25,19 @@ const football: PaymentChoice = { key: "activity-7", kind: "activity", id: 7, la
 
 type HostWindow = Window & { webkit: { messageHandlers: { tavelune: { postMessage: (message: string) => Promise<string> } } } };
 
+// A receipt as the screen's tests describe it: its summary and the lines the dialog reads apart.
+type ReceiptFixture = ReceiptSummary & { lines: ReceiptLine[] };
+
+// Answers the year's receipts without their lines, and each receipt's lines by its key.
+function serveReceipts(list: ReceiptFixture[]) {
+  host.on("payments.receipts", list.map(({ lines: _lines, ...summary }) => summary));
+  host.on("payments.receiptLines", (args) => list.find((row) => row.receipt_key === args.receiptKey)?.lines ?? []);
+}
+
 let host: FakeHost;
 beforeEach(() => {
   host = installFakeHost();
-  host.on("payments.receipts", [receipt("b-2", "REC-2", 20000), receipt("LEGACY-3", "REC-ANCIEN-3", 15000)]);
+  serveReceipts([receipt("b-2", "REC-2", 20000), receipt("LEGACY-3", "REC-ANCIEN-3", 15000)]);
   host.on("payments.classes", [{ id: 10, name: "6e A", room: null }]);
   host.on("payments.pupils", [{ id: 102, class_id: 10, name: "Rakoto Hery", class_name: "6e A" }]);
   host.on("payments.feeTypes", []);

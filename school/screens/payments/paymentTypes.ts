@@ -2,7 +2,8 @@
 
 export type ReceiptLine = { id: number; label: string; amount: number };
 
-// One receipt: the columns of its newest line, its line labels, the sum and its lines.
+// One receipt: the columns of its newest line, its line labels and the sum; its lines come by
+// payments.receiptLines.
 export type ReceiptSummary = {
   id: number;
   receipt_key: string;
@@ -15,7 +16,6 @@ export type ReceiptSummary = {
   reference: string | null;
   categories: string[];
   amount: number;
-  lines: ReceiptLine[];
 };
 
 export type PaymentClass = { id: number; name: string; room: string | null };

@@ -29,6 +29,10 @@ Json listReceipts(const Json& args, CommandEnv& env) {
     return receiptSummaries(paymentLines(env.db, args["yearId"]));
 }
 
+Json listReceiptLines(const Json& args, CommandEnv& env) {
+    return receiptLines(env.db, args["yearId"], text(args, "receiptKey"));
+}
+
 Json listClasses(const Json& args, CommandEnv& env) {
     return env.db.select("SELECT * FROM classes WHERE academic_year_id=$1 ORDER BY name", year(args));
 }
@@ -101,6 +105,8 @@ Json createFeeTypeCommand(const Json& args, CommandEnv& env) {
 void registerPaymentsCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> byYear = {arg::integer("yearId")};
     table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, listReceipts});
+    table.add({"payments.receiptLines", Access::SignedIn, Runs::Read,
+               {arg::integer("yearId"), arg::text("receiptKey")}, listReceiptLines});
     table.add({"payments.classes", Access::SignedIn, Runs::Read, byYear, listClasses});
     table.add({"payments.pupils", Access::SignedIn, Runs::Read, byYear, listPupils});
     table.add({"payments.feeTypes", Access::SignedIn, Runs::Read, byYear, listFeeTypes});

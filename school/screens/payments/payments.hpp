@@ -5,6 +5,7 @@ namespace tavelune::school {
 
 // The payments screen (every command: any signed-in user).
 //   payments.receipts      (yearId)                      → the year's receipts, newest first
+//   payments.receiptLines  (yearId, receiptKey)          → that receipt's lines {id, label, amount}, newest first
 //   payments.classes       (yearId)                      → the year's classes by name
 //   payments.pupils        (yearId)                      → enrolments {id, class_id, name, class_name}
 //   payments.feeTypes      (yearId)                      → fee types with class_name, by class then name

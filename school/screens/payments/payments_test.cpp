@@ -51,12 +51,25 @@ TEST_F(PaymentsLists, GroupsTheYearsLinesIntoReceiptsNewestFirst) {
     EXPECT_EQ(first["reference"], "MV-77");  // the newest line's columns
     EXPECT_EQ(first["categories"], (Json{"Football", "Droit d'inscription", "Écolage · mars 2026"}));
     EXPECT_EQ(first["amount"], 55000.0);
-    EXPECT_EQ(first["lines"].back(), (Json{{"id", a}, {"label", "Écolage · mars 2026"}, {"amount", 30000.0}}));
+    EXPECT_FALSE(first.contains("lines"));  // the dialog reads them apart
     EXPECT_EQ(receipts[1]["categories"], Json{"Paiement"});
     EXPECT_EQ(receipts[2]["categories"], Json{"Cantine"});
     EXPECT_EQ(receipts[2]["student"], "Rabe Soa");
 
     EXPECT_EQ(ok("payments.receipts", {{"yearId", 999}}), Json::array());
+
+    // A receipt's lines, newest first, labelled as in its summary; nothing for an unknown key or
+    // another year's receipt.
+    const Json lines = ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", "B1"}});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(field(lines, "label"), first["categories"]);
+    EXPECT_EQ(lines.back(), (Json{{"id", a}, {"label", "Écolage · mars 2026"}, {"amount", 30000.0}}));
+    EXPECT_EQ(field(lines, "amount"), (Json{5000.0, 20000.0, 30000.0}));
+    EXPECT_EQ(ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", "LEGACY-" + std::to_string(legacy)}}),
+              (Json{{{"id", legacy}, {"label", "Cantine"}, {"amount", 15000.0}}}));
+    for (const std::string key : {"", "INCONNU", "OLD"}) {
+        EXPECT_EQ(ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", key}}), Json::array()) << key;
+    }
 }
 
 TEST_F(PaymentsLists, ListsTheYearsClassesPupilsAndFeeTypes) {

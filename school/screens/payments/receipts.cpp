@@ -29,7 +29,10 @@ constexpr const char* kSummaryColumns[] = {"id",      "receipt_key", "receipt_nu
 
 }  // namespace
 
-Json paymentLines(storage::Database& db, const Json& yearId) {
+Json paymentLines(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
+    const std::string ofReceipt = receiptKey.empty() ? "" : std::string(" AND ") + kReceiptKeySql + "=$2";
+    Json params = Json::array({yearId});
+    if (!receiptKey.empty()) params.push_back(receiptKey);
     return db.select(
         std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
                     "p.mobile_operator, p.reference, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, "
@@ -41,8 +44,8 @@ Json paymentLines(storage::Database& db, const Json& yearId) {
             "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
             "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
             "LEFT JOIN activities a ON a.id=p.activity_id "
-            "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
-        Json::array({yearId}));
+            "WHERE p.academic_year_id=$1" + ofReceipt + " ORDER BY p.payment_date DESC, p.id DESC",
+        params);
 }
 
 Json receiptSummaries(const Json& lines) {
@@ -56,17 +59,22 @@ Json receiptSummaries(const Json& lines) {
             for (const char* column : kSummaryColumns) summary[column] = line.value(column, Json());
             summary["categories"] = Json::array();
             summary["amount"] = 0.0;
-            summary["lines"] = Json::array();
             summaries.push_back(std::move(summary));
         }
         Json& summary = summaries[found->second];
-        const std::string label = lineLabel(line);
-        const double amount = numberOrZero(line["amount"]);
-        summary["categories"].push_back(label);
-        summary["amount"] = summary["amount"].get<double>() + amount;
-        summary["lines"].push_back({{"id", line["id"]}, {"label", label}, {"amount", amount}});
+        summary["categories"].push_back(lineLabel(line));
+        summary["amount"] = summary["amount"].get<double>() + numberOrZero(line["amount"]);
     }
     return summaries;
+}
+
+Json receiptLines(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
+    Json lines = Json::array();
+    if (receiptKey.empty()) return lines;
+    for (const Json& line : paymentLines(db, yearId, receiptKey)) {
+        lines.push_back({{"id", line["id"]}, {"label", lineLabel(line)}, {"amount", numberOrZero(line["amount"])}});
+    }
+    return lines;
 }
 
 }  // namespace tavelune::school

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "storage/database.hpp"
 
 namespace tavelune::school {
@@ -8,13 +10,19 @@ using storage::Json;
 // Every payment line of the year, newest first (payment date, then id), with the columns a receipt
 // shows (id, receipt_number, payment_date, period_month, amount, method, mobile_operator,
 // reference), `student`, `class_name` (the enrolment's class), `category` (fee type, else legacy
-// category, else activity, else "Paiement") and `receipt_key`.
-Json paymentLines(storage::Database& db, const Json& yearId);
+// category, else activity, else "Paiement") and `receipt_key`; only one receipt's lines when
+// `receiptKey` is given.
+Json paymentLines(storage::Database& db, const Json& yearId, const std::string& receiptKey = {});
 
 // The lines grouped by receipt key, in the order their first (newest) line comes: each summary
 // has that line's id, receipt_key, receipt_number, payment_date, student, class_name, method,
 // mobile_operator and reference, `categories` (the line labels, a monthly line's followed by " · " and
-// its month), `amount` (the sum) and `lines` ({id, label, amount} of each line, newest first).
+// its month) and `amount` (the sum). The receipt dialog reads a receipt's lines by receiptLines, so
+// that the year's list carries only what its table shows.
 Json receiptSummaries(const Json& lines);
+
+// One receipt's lines {id, label, amount}, newest first, labelled as in its summary's `categories`;
+// empty for an unknown key.
+Json receiptLines(storage::Database& db, const Json& yearId, const std::string& receiptKey);
 
 }  // namespace tavelune::school
