@@ -425,5 +425,20 @@ TEST_F(OpenSequenceTest, FixUpsOfTheLargeTablesReadThroughAnIndex) {
     EXPECT_EQ(checked, 5);
 }
 
+// The year's payments newest first, as the receipts list and the latest payments read them, come
+// in the order of an index rather than through a sort of the whole year.
+TEST_F(OpenSequenceTest, YearsPaymentsNewestFirstNeedNoSort) {
+    runOpenSequence(c());
+    for (const std::string tail : {"", " LIMIT 6"}) {
+        const std::string statement =
+            "SELECT p.id FROM payments p JOIN enrollments e ON e.id=p.enrollment_id "
+            "WHERE p.academic_year_id=1 ORDER BY p.payment_date DESC, p.id DESC" + tail;
+        std::string plan;
+        for (const Json& step : rows("EXPLAIN QUERY PLAN " + statement)) plan += step["detail"].get<std::string>() + "\n";
+        EXPECT_NE(plan.find("idx_payments_year_date"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+}
+
 }  // namespace
 }  // namespace tavelune::storage

@@ -379,6 +379,9 @@ const std::array<const char*, kLookupIndexCount> lookupIndexStatements = {
     "CREATE INDEX IF NOT EXISTS idx_payments_activity ON payments(activity_id)",
     "CREATE INDEX IF NOT EXISTS idx_payments_category ON payments(category_id)",
     "CREATE INDEX IF NOT EXISTS idx_payroll_teacher ON payrolls(teacher_id)",
+    // The year's payments newest first (receipts list, latest payments) come in index order,
+    // without sorting the whole year.
+    "CREATE INDEX IF NOT EXISTS idx_payments_year_date ON payments(academic_year_id, payment_date)",
     // The expressions are those of the fix-ups' WHERE clauses, word for word, so that SQLite
     // answers them from these (empty) indexes.
     "CREATE INDEX IF NOT EXISTS idx_grades_coefficient_to_round ON grades(id) "
