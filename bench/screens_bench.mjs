@@ -98,15 +98,16 @@ async function measureSchool(withPhotos) {
     console.log(`${"key typed in the receipts search".padEnd(40)} ${receiptsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(receiptsKey, goalKeyMs)}`);
     await typeAndWait(app, "Élève, classe, frais ou référence…", "", "return true;");
 
+    // The searches name pupils of the active year (the generated school enrols pupils 2000 to 2999).
     const save = await saveOneReceipt(app);
     if (save !== null) console.log(`${"receipt saved to toast and table".padEnd(40)} ${save.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(save, goalScreenMs)}`);
 
     await clickAndWait(app, ".sidebar button", screens[1].module, screens[1].ready);
-    const historyKey = await typeAndWait(app, "Nom, prénom ou matricule de l’élève…", "élève 12", `return !!document.querySelector('.grade-history tbody tr');`);
+    const historyKey = await typeAndWait(app, "Nom, prénom ou matricule de l’élève…", "élève 25", `return !!document.querySelector('.grade-history tbody tr');`);
     console.log(`${"key typed in the grade history search".padEnd(40)} ${historyKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(historyKey, goalKeyMs)}`);
 
     await clickAndWait(app, ".sidebar button", "Élèves & inscriptions", screens[0].ready);
-    const pupilsKey = await typeAndWait(app, "Nom, matricule, classe ou responsable…", "élève 12", `return !!document.querySelector('.student-folder.expanded');`);
+    const pupilsKey = await typeAndWait(app, "Nom, matricule, classe ou responsable…", "élève 25", `return !!document.querySelector('.student-folder.expanded');`);
     console.log(`${"key typed in the pupils search".padEnd(40)} ${pupilsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(pupilsKey, goalKeyMs)}`);
 
     const held = residentMiB(app.program.pid);
