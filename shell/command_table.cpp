@@ -1,5 +1,6 @@
 #include "shell/command_table.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tavelune::shell {
@@ -33,12 +34,19 @@ const char* expected(ArgType type) {
     return "a value";
 }
 
+// A whole number that an int64 holds exactly (1e300 and NaN are not integers here).
+bool isWholeInteger(const Json& value) {
+    if (value.is_number_integer()) return true;
+    if (!value.is_number_float()) return false;
+    const double number = value.get<double>();
+    return std::isfinite(number) && std::floor(number) == number && number >= -9.007199254740992e15 &&
+           number <= 9.007199254740992e15;
+}
+
 bool fits(ArgType type, const Json& value) {
     switch (type) {
         case ArgType::String: return value.is_string();
-        case ArgType::Integer:
-            return value.is_number_integer() ||
-                   (value.is_number_float() && value.get<double>() == static_cast<double>(value.get<std::int64_t>()));
+        case ArgType::Integer: return isWholeInteger(value);
         case ArgType::Number: return value.is_number();
         case ArgType::Boolean: return value.is_boolean();
         case ArgType::Object: return value.is_object();
@@ -83,6 +91,8 @@ std::string checkArguments(const Command& command, const Json& args) {
         if (!fits(spec.type, value)) {
             return refuse(spec.key, "invalid type: " + describe(value) + ", expected " + expected(spec.type));
         }
+        static const ArgRule anyTexts = rule::anyTexts();
+        if (std::string refusal = (spec.rule ? spec.rule : anyTexts)(value); !refusal.empty()) return refusal;
     }
     return {};
 }

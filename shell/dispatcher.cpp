@@ -11,6 +11,7 @@ Outcome Dispatcher::runNow(const Command& command, const Json& args) {
     try {
         switch (command.access) {
             case Access::Public: break;
+            case Access::Account: env_.session.requireAccount(); break;
             case Access::SignedIn: env_.session.require(); break;
             case Access::Director: env_.session.requireDirector(); break;
         }

@@ -38,7 +38,8 @@ void registerMaintenanceCommands(shell::CommandTable& table) {
                    backupDatabase(env.db, env.dataDir, *destination);
                    return true;
                }});
-    table.add({"restore_database", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
+    // A restore replaces the accounts with the copy's: only the director may bring one in.
+    table.add({"restore_database", Access::Director, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    const auto source = env.dialogs.openFile("Restaurer une sauvegarde", backupFileFilters());
                    if (cancelled(source)) return false;
                    restoreDatabase(env.dataDir, *source, env.restartApplication);
