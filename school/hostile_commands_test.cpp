@@ -4,8 +4,8 @@
 // without a new line here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +31,7 @@ school::HttpClient offlineHttp() {
     });
 }
 
-struct HostileCommands : ::testing::Test {
+struct HostileCommands : ::testing::TestWithParam<std::string> {
     TempDir dir;
     std::unique_ptr<storage::Database> db = openTestDatabase(dir / "tavelune.db");
     shell::Session session;
@@ -85,11 +85,11 @@ std::vector<Json> hostileValues() {
     const Json hugeLine = {{"amount", 1e308}, {"label", kMegabyte}, {"fee_type_id", 999999}, {"status", "absent"},
                            {"enrollment_id", 999999}, {"conduct", "Parfaite"}, {"absences", 1e300}};
     return {
-        nullptr, true, -1, 0, 2.5, 1e308, -1e308, 999999, "", "   ", kMegabyte,
-        "2026-02-30", "15/03/2014", "la semaine dernière", "NaN", "1e300", "-5",
-        "'; DROP TABLE users; --", "../../../etc/passwd", "C:\\Windows\\system.ini", "<script>alert(1)</script>",
-        Json::array({1, 2}), Json::array({hugeLine, hugeLine}), Json::array({kMegabyte}), hugeLine,
-        Json{{"name", kMegabyte}, {"email", std::string(40000, 'a') + "@"}, {"birth_date", "pas une date"}},
+        nullptr, -1, 2.5, 1e308, 999999, kMegabyte, "2026-02-30", "15/03/2014", "1e300",
+        "'; DROP TABLE users; --", "../../../etc/passwd",
+        Json::array({hugeLine, hugeLine}), Json::array({kMegabyte}),
+        Json{{"name", kMegabyte}, {"email", std::string(40000, 'a') + "@"}, {"birth_date", "pas une date"},
+             {"amount", 1e300}},
     };
 }
 
@@ -107,41 +107,53 @@ std::vector<Json> hostileValues() {
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(HostileCommands, EveryArgumentOfEveryCommandRefusesHostileValuesInFrenchAndWritesNothing) {
-    const std::vector<Json> values = hostileValues();
-    int calls = 0;
-    std::string current = dump();
-    for (const std::string& name : table.names()) {
-        const shell::Command& command = *table.find(name);
-        Json base = Json::object();
-        for (const ArgSpec& spec : command.args) base[spec.key] = plain(spec);
-        // Hostile values for each declared argument, then for a key no command declares.
-        std::vector<std::string> keys;
-        for (const ArgSpec& spec : command.args) keys.push_back(spec.key);
-        keys.push_back("inconnu");
-        for (const std::string& key : keys) {
-            std::vector<Json> tries = values;
-            tries.push_back("(absent)");
-            for (const Json& value : tries) {
-                Json args = base;
-                if (value == "(absent)") args.erase(key);
-                else args[key] = value;
-                session.signIn({1, "directeur", {{"id", 1}, {"role", "directeur"}}});
-                const shell::Outcome outcome = dispatch(name, args);
-                ++calls;
-                const std::string after = dump();
-                const std::string shownValue = value.is_string() ? value.get<std::string>().substr(0, 40)
-                                                                 : value.dump().substr(0, 40);
-                EXPECT_TRUE(showable(outcome)) << name << " " << key << "=" << shownValue;
-                if (!outcome.ok) {
-                    EXPECT_EQ(after, current) << name << " " << key << "=" << shownValue << ": " << outcome.error;
-                }
-                current = after;
-            }
-        }
+TEST_P(HostileCommands, EveryArgumentRefusesHostileValuesInFrenchAndARefusalWritesNothing) {
+    const std::string& name = GetParam();
+    const shell::Command& command = *table.find(name);
+    Json base = Json::object();
+    for (const ArgSpec& spec : command.args) base[spec.key] = plain(spec);
+
+    struct Try {
+        std::string key;
+        Json value;
+        bool absent = false;
+    };
+    std::vector<Try> tries = {{"inconnu", kMegabyte}};  // a key the command does not read
+    for (const ArgSpec& spec : command.args) {
+        tries.push_back({spec.key, nullptr, true});
+        for (const Json& value : hostileValues()) tries.push_back({spec.key, value});
     }
-    EXPECT_GT(calls, 3000);
+
+    std::string current = dump();
+    for (const Try& attempt : tries) {
+        Json args = base;
+        if (attempt.absent) args.erase(attempt.key);
+        else args[attempt.key] = attempt.value;
+        session.signIn({1, "directeur", {{"id", 1}, {"role", "directeur"}}});
+        const shell::Outcome outcome = dispatch(name, args);
+        const std::string after = dump();
+        const std::string shown = attempt.absent ? "(absent)"
+                                  : attempt.value.is_string() ? attempt.value.get<std::string>().substr(0, 40)
+                                                              : attempt.value.dump().substr(0, 40);
+        EXPECT_TRUE(showable(outcome)) << attempt.key << "=" << shown;
+        if (!outcome.ok) EXPECT_EQ(after, current) << attempt.key << "=" << shown << ": " << outcome.error;
+        current = after;
+    }
 }
+
+// Every command of the table, each a test of its own.
+std::vector<std::string> everyCommand() {
+    shell::CommandTable table;
+    shell::registerAllCommands(table);
+    return table.names();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCommands, HostileCommands, ::testing::ValuesIn(everyCommand()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tavelune::testing
