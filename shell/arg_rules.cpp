@@ -134,7 +134,7 @@ std::optional<double> numberOf(const Json& value) {
 
 ArgRule date(std::string label) {
     return [label = std::move(label)](const Json& value) -> std::string {
-        if (!value.is_string() || value.get_ref<const std::string&>().empty()) return {};
+        if (!value.is_string() || isEmptyText(value)) return {};
         if (isCalendarDate(value.get_ref<const std::string&>())) return {};
         return label + " : " + shown(value) + " n’est pas une date valide (AAAA-MM-JJ).";
     };
@@ -142,7 +142,7 @@ ArgRule date(std::string label) {
 
 ArgRule month(std::string label) {
     return [label = std::move(label)](const Json& value) -> std::string {
-        if (!value.is_string() || value.get_ref<const std::string&>().empty()) return {};
+        if (!value.is_string() || isEmptyText(value)) return {};
         if (isCalendarMonth(value.get_ref<const std::string&>())) return {};
         return label + " : " + shown(value) + " n’est pas un mois valide (AAAA-MM).";
     };

@@ -29,9 +29,9 @@ inline constexpr std::int64_t kMaxAriary = 999'999'999'999;
 // How much of a refused input a message repeats.
 inline constexpr std::size_t kQuotedLength = 80;
 
-// A real calendar day "YYYY-MM-DD"; an empty text fits.
+// A real calendar day "YYYY-MM-DD"; an empty or blank text fits.
 ArgRule date(std::string label);
-// A month "YYYY-MM"; an empty text fits.
+// A month "YYYY-MM"; an empty or blank text fits.
 ArgRule month(std::string label);
 // A finite whole number of ariary, given as a number or a numeric text (an empty text fits), from 0
 // (or from 1 when `aboveZero`) to kMaxAriary.

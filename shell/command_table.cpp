@@ -6,6 +6,13 @@
 namespace tavelune::shell {
 namespace {
 
+// A value as a refusal repeats it: its JSON text cut to the length a refusal may repeat.
+std::string shortDump(const Json& value) {
+    const std::string text = value.dump();
+    if (rule::characterCount(text) <= rule::kQuotedLength) return text;
+    return rule::quotedInput(text);
+}
+
 // How a value is named in a refusal, in the words the page's bridge has always used.
 std::string describe(const Json& value) {
     switch (value.type()) {
@@ -14,7 +21,7 @@ std::string describe(const Json& value) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
         case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-        case Json::value_t::string: return "string " + value.dump();
+        case Json::value_t::string: return "string " + shortDump(value);
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         default: return "value";

@@ -39,7 +39,9 @@ ArgRule profileFormRule() {
 
 std::optional<DirectorApproval> approvalOf(const Json& args) {
     if (!args.contains("directorUsername") || args["directorUsername"].is_null()) return std::nullopt;
-    return DirectorApproval{args["directorUsername"].get<std::string>(), args.value("directorPassword", std::string())};
+    const Json& password = args.contains("directorPassword") ? args["directorPassword"] : Json(nullptr);
+    return DirectorApproval{args["directorUsername"].get<std::string>(),
+                            password.is_string() ? password.get<std::string>() : std::string()};
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ void registerAttendanceCommands(shell::CommandTable& table) {
                {arg::integer("yearId"), arg::integer("classId"), arg::text("date")}, loadSheet});
     table.add({"attendance.save", Access::SignedIn, Runs::Write,
                {arg::integer("yearId"), arg::integer("classId"),
-                arg::text("date").with(shell::rule::date("Date")), arg::array("marks")},
+                arg::text("date"), arg::array("marks")},
                saveSheet});
 }
 
