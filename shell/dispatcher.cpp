@@ -1,6 +1,7 @@
 #include "shell/dispatcher.hpp"
 
 #include "storage/errors.hpp"
+#include "storage/failure_texts.hpp"
 
 namespace tavelune::shell {
 
@@ -18,7 +19,7 @@ Outcome Dispatcher::runNow(const Command& command, const Json& args) {
         if (command.thenRead) return {true, command.thenRead(args, written, env_), {}};
         return {true, std::move(written), {}};
     } catch (const std::exception& e) {
-        const std::string text = e.what();
+        const std::string text = storage::userFailureText(e);
         return {false, nullptr, text.empty() ? "Une erreur inattendue est survenue." : text};
     } catch (...) {
         return {false, nullptr, "Une erreur inattendue est survenue."};
