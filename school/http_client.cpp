@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <memory>
 #include <mutex>
 
@@ -209,6 +211,16 @@ std::string HttpResponse::header(const std::string& name) const {
 }
 
 HttpTransport makeCurlTransport() { return curlExchange; }
+
+HttpTransport makeHostTransport(bool automation) {
+    const char* hold = automation ? std::getenv("TAVELUNE_HTTP_HOLD_MS") : nullptr;
+    const long ms = hold ? std::strtol(hold, nullptr, 10) : 0;
+    if (ms <= 0) return curlExchange;
+    return [ms](const HttpRequest& request, const HttpLimits& limits) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 60'000L)));
+        return curlExchange(request, limits);
+    };
+}
 
 HttpClient::HttpClient() : HttpClient(makeCurlTransport()) {}
 

@@ -94,7 +94,7 @@ int run_host(int argc, char** argv, const HostOptions& options) {
     // The services, in the order the page relies on them: database, dialogs, HTTP, then commands.
     storage::Database database({dataDir / storage::kDatabaseFileName, storage::runOpenSequence, {}});
     Session session;
-    school::HttpClient http;
+    school::HttpClient http(school::makeHostTransport(platformOptions.automation));
     CommandEnv env{database, session, platform->dialogs(), http, dataDir, [&] {
                        database.close();
                        instanceLock->release();
