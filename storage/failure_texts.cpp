@@ -93,6 +93,8 @@ std::string systemCause(const std::error_code& error) {
 }
 
 std::string databaseCause(int code, const std::string& sqliteMessage) {
+    // A trigger's RAISE carries the schema's own words.
+    if (code == 1811 && !sqliteMessage.empty()) return sqliteMessage;
     // The constraint kinds by their words first: older callers report them under the primary code 19.
     if (contains(sqliteMessage, "UNIQUE constraint") || code == 2067 || code == 1555) return uniqueCause(sqliteMessage);
     if (contains(sqliteMessage, "FOREIGN KEY constraint") || code == 787) return "donnée liée introuvable ou encore utilisée";
@@ -139,6 +141,7 @@ std::string userFailureText(const std::string& text) {
     std::smatch match;
     if (std::regex_search(text, match, database)) {
         const std::string before = match.prefix().str();
+        if (match[1].str() == "1811") return before + match.suffix().str();  // a trigger's own words
         const std::string cause = databaseCause(std::stoi(match[1].str()), match.suffix().str());
         return before.empty() ? causeSentence(cause) : before + cause + ".";
     }

@@ -55,6 +55,7 @@ TEST(FailureTextsTest, DatabaseCausesAreFrenchAndNameTheField) {
         {787, "FOREIGN KEY constraint failed", "donnée liée introuvable ou encore utilisée"},
         {1299, "NOT NULL constraint failed: classes.name", "valeur obligatoire manquante"},
         {1, "near \"SELEC\": syntax error", "erreur de la base de données (code 1)"},
+        {1811, "écriture refusée", "écriture refusée"},
     };
     for (const auto& c : cases) EXPECT_EQ(databaseCause(c.code, c.message), c.cause) << c.code << " " << c.message;
 }

@@ -92,6 +92,9 @@ test("on a C.UTF-8 machine the web view checks fields and writes dates in French
     };`);
     assert.deepEqual(locale, { language: "fr-FR", intl: "fr-FR", date: "16/12/2026", month: "mars 2026" });
 
+    // The account form's own required field, then fields of each kind the screens use.
+    await app.clickText("Créer un compte hors ligne");
+    await app.waitForText("Créer un compte", ".login-panel h2");
     const checks = await app.script(`
       const message = (attributes) => {
         const input = document.createElement("input");
@@ -102,13 +105,13 @@ test("on a C.UTF-8 machine the web view checks fields and writes dates in French
         return text;
       };
       return {
-        signIn: document.querySelector(".login-panel input[name=username]").validationMessage,
+        account: document.querySelector(".login-panel input[required]").validationMessage,
         required: message({ required: true }),
         email: message({ type: "email", value: "pas-une-adresse" }),
         minimum: message({ type: "number", min: "1", value: "0" }),
       };`);
     assert.deepEqual(checks, {
-      signIn: "Remplir ce champ",
+      account: "Remplir ce champ",
       required: "Remplir ce champ",
       email: "Saisir une adresse de courriel",
       minimum: "La valeur doit être supérieure ou égale à 1",
