@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <wctype.h>
 
+#include "school/documents/text_fit.hpp"
 #include "storage/database.hpp"
 
 namespace tavelune::school::pdf {
@@ -90,31 +91,48 @@ void drawSchoolLogo(PdfWriter& document, const SchoolIdentity& school, double x,
     }
 }
 
-void drawHeaderBand(PdfWriter& document, const SchoolIdentity& school, std::string_view title,
-                    std::string_view subtitle) {
-    document.setFillColor(colors::kDarkGreen);
-    document.rect(0, 0, 210, 28, Paint::Fill);
-    drawSchoolLogo(document, school, 7, 4, 20);
+double drawSchoolBand(PdfWriter& document, const SchoolIdentity& school, const BandLayout& layout) {
+    document.setFont(FontStyle::Bold);
+    document.setFontSize(layout.nameSize);
+    const std::vector<std::string> name = fitLines(document, school.displayName(), layout.width, kNameLines);
+    const double nameExtra = extraLinesHeight(document, name.size());
 
+    document.setFont(FontStyle::Normal);
+    document.setFontSize(layout.contactSize);
+    std::vector<std::string> contacts;
+    std::size_t contactTexts = 0;
+    for (const std::string& text : {school.address, joinFilled({school.phone, school.email}, " · ")}) {
+        if (text.empty()) continue;
+        ++contactTexts;
+        for (std::string& line : fitLines(document, text, layout.width, kNameLines)) contacts.push_back(std::move(line));
+    }
+    const double shift = nameExtra + extraLinesHeight(document, contacts.size() - contactTexts + 1);
+
+    document.setFillColor(colors::kDarkGreen);
+    document.rect(0, 0, layout.pageWidth, layout.height + shift, Paint::Fill);
+    drawSchoolLogo(document, school, layout.logoX, layout.logoY, layout.logoSize);
     document.setTextColor(colors::kWhite);
     document.setFont(FontStyle::Bold);
-    document.setFontSize(15);
-    document.text(school.displayName(), 105, 11, Align::Center);
-    std::vector<std::string> lines;
-    if (!school.address.empty()) lines.push_back(school.address);
-    if (std::string contacts = joinFilled({school.phone, school.email}, " · "); !contacts.empty())
-        lines.push_back(contacts);
+    document.setFontSize(layout.nameSize);
+    document.text(name, layout.centreX, layout.nameY, Align::Center);
     document.setFont(FontStyle::Normal);
-    document.setFontSize(8);
-    document.text(lines, 105, 18, Align::Center);
+    document.setFontSize(layout.contactSize);
+    document.text(contacts, layout.centreX, layout.contactY + nameExtra, Align::Center);
+    return shift;
+}
 
+double drawHeaderBand(PdfWriter& document, const SchoolIdentity& school, std::string_view title,
+                      std::string_view subtitle) {
+    const double shift = drawSchoolBand(document, school, BandLayout{});
     document.setTextColor(colors::kInk);
     document.setFont(FontStyle::Bold);
     document.setFontSize(16);
-    document.text(title, 105, 40, Align::Center);
+    document.text(fitLine(document, title, 182), 105, 40 + shift, Align::Center);
     document.setFont(FontStyle::Normal);
     document.setFontSize(9);
-    document.text(subtitle, 105, 47, Align::Center);
+    const std::vector<std::string> subtitleLines = fitLines(document, subtitle, 182, kNameLines);
+    document.text(subtitleLines, 105, 47 + shift, Align::Center);
+    return 55 + shift + extraLinesHeight(document, subtitleLines.size());
 }
 
 void drawPageFooters(PdfWriter& document, const SchoolIdentity& school) {
@@ -126,8 +144,15 @@ void drawPageFooters(PdfWriter& document, const SchoolIdentity& school) {
         document.line(14, 282, 196, 282);
         document.setTextColor(colors::kGrey);
         document.setFontSize(8);
-        if (!legal.empty()) document.text(legal, 105, 287, {Align::Center, 172});
-        document.text("Page " + std::to_string(page) + " / " + std::to_string(pages), 196, 292, Align::Right);
+        std::vector<std::string> legalLines;
+        if (!legal.empty()) legalLines = fitLines(document, legal, 172, 2);
+        document.text(legalLines, 105, 287, Align::Center);
+        // The page number stays at y 292 unless the legal line's second line reaches it: it
+        // then goes below that line rather than over it.
+        const std::string number = "Page " + std::to_string(page) + " / " + std::to_string(pages);
+        const bool reached = legalLines.size() > 1 &&
+                             105 + document.textWidth(legalLines.back()) / 2 > 196 - document.textWidth(number) - 1;
+        document.text(number, 196, reached ? 292 + extraLinesHeight(document, legalLines.size()) : 292, Align::Right);
     }
 }
 

@@ -51,10 +51,30 @@ PdfWriter newPdfDocument(const DocumentOptions& options = {});
 // drawn is left out without a word.
 void drawSchoolLogo(PdfWriter& document, const SchoolIdentity& school, double x = 8, double y = 4, double size = 20);
 
+// Where a band's texts go: the school's name (bold) and below it the address and the line of
+// phone and e-mail (normal), each centred on `centreX` and wrapped to `width`.
+struct BandLayout {
+    double pageWidth = 210, height = 28;  // the dark-green rectangle from (0, 0)
+    double logoX = 7, logoY = 4, logoSize = 20;
+    double centreX = 105, width = 150;
+    double nameSize = 15, nameY = 11;
+    double contactSize = 8, contactY = 18;
+};
+
+// Draws a band: the rectangle, the logo, the name and the contact lines. A name or a contact
+// that wraps pushes what follows down, and the band grows with it; a very long one is cut with
+// "…". Answers how much lower everything ends than when each text holds on one line (0 then).
+double drawSchoolBand(PdfWriter& document, const SchoolIdentity& school, const BandLayout& layout);
+
 // The standard band of an A4 portrait page (school name, address and contacts on dark green),
-// the title and the subtitle below it. The page's content starts at y 55.
-void drawHeaderBand(PdfWriter& document, const SchoolIdentity& school, std::string_view title,
-                    std::string_view subtitle);
+// the title and the subtitle below it. Answers the y where the page's content starts: 55, or
+// lower when the band's texts or the subtitle take more than one line.
+double drawHeaderBand(PdfWriter& document, const SchoolIdentity& school, std::string_view title,
+                      std::string_view subtitle);
+
+// The lowest baseline that free content may use on an A4 portrait page with the standard
+// footers, which begin at the rule at y 282.
+inline constexpr double kContentBottom = 276;
 
 // On every page: a sky-blue rule, the legal line and "Page k / N". Call it once, after all content.
 void drawPageFooters(PdfWriter& document, const SchoolIdentity& school = {});

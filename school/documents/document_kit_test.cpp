@@ -168,6 +168,19 @@ TEST(DocumentKit, LongLegalLineWrapsBelowItselfAndThePageNumberStays) {
     }
     EXPECT_NEAR(first, 287, 0.05);
     EXPECT_NEAR(last, 287 + 8 * 1.15 * kPtToMm, 0.05);  // one more line below
+    // Here the second line reaches the page number's place: the number goes below it.
+    EXPECT_NEAR(baseline(file.word("Page"), 8), 292 + 8 * 1.15 * kPtToMm, 0.05);
+}
+
+TEST(DocumentKit, PageNumberStaysAt292BesideAShortSecondLegalLine) {
+    SchoolIdentity school;
+    school.nif = "4000123456789 (numéro d’identification fiscale délivré par la Direction générale des impôts)";
+    school.stat = "85201 11 2020 0 00123";
+    school.authorizationDate = "2001-09-15";
+    PdfWriter doc = newPdfDocument();
+    drawPageFooters(doc, school);
+    PdfFile file(doc.output());
+    EXPECT_NEAR(baseline(file.word("2001-09-15"), 8), 287 + 8 * 1.15 * kPtToMm, 0.05);  // a second line
     EXPECT_NEAR(baseline(file.word("Page"), 8), 292, 0.05);
 }
 

@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "school/documents/image_data.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/documents/winansi.hpp"
 #include "storage/errors.hpp"
 
@@ -431,6 +432,25 @@ struct PdfWriter::Impl {
         check("trait pointillé");
     }
 
+    // Whatever a document asks, no line runs off the sides of the page: one wider than the room
+    // its alignment leaves it is cut with "…" (0x85). This also keeps every string far below
+    // the library's limit on the length of a text.
+    void fitOnPage(std::string& line, double x, Align align, const std::array<std::uint16_t, 256>& widths,
+                   double pageWidth) const {
+        const double room = align == Align::Left    ? pageWidth - x
+                            : align == Align::Right ? x
+                                                    : 2 * std::min(x, pageWidth - x);
+        const double limit = toPoints(std::max(room, 0.0)) * 1000.0 / size + 1e-6;
+        if (widthUnits(widths, line) <= limit) return;
+        const double ellipsis = widths[0x85];
+        double used = 0;
+        size_t keep = 0;
+        while (keep < line.size() && used + widths[static_cast<unsigned char>(line[keep])] + ellipsis <= limit)
+            used += widths[static_cast<unsigned char>(line[keep++])];
+        line.resize(keep);
+        line.push_back('\x85');
+    }
+
     void showLines(const std::vector<std::string>& winAnsiLines, double x, double y, Align align) {
         if (winAnsiLines.empty()) return;
         useNonStroking(textColour);
@@ -441,14 +461,18 @@ struct PdfWriter::Impl {
         HPDF_Page p = state.page;
         beginText();
         for (size_t i = 0; i < winAnsiLines.size(); ++i) {
+            const double baseline = y + static_cast<double>(i) * step;
+            // A line below the page's foot could never be seen: it is not written.
+            if (baseline > state.height + toMm(size)) break;
             std::string line = printable(winAnsiLines[i]);
+            fitOnPage(line, x, align, widths, state.width);
             double lineX = x;
             if (align != Align::Left) {
                 double width = toMm(widthUnits(widths, line) * size / 1000.0);
                 lineX -= align == Align::Center ? width / 2 : width;
             }
             // Td moves relative to the start of the previous line.
-            double atX = onGrid(px(lineX)), atY = onGrid(py(y + static_cast<double>(i) * step));
+            double atX = onGrid(px(lineX)), atY = onGrid(py(baseline));
             if (line.empty()) continue;
             HPDF_Page_MoveTextPos(p, static_cast<HPDF_REAL>(atX - state.textX),
                                   static_cast<HPDF_REAL>(atY - state.textY));
@@ -619,7 +643,8 @@ int PdfWriter::imageCount() const { return static_cast<int>(impl_->images.size()
 
 void PdfWriter::setProperties(const DocumentProperties& properties) {
     auto set = [&](HPDF_InfoType type, const std::string& value) {
-        if (!value.empty()) HPDF_SetInfoAttr(impl_->doc, type, value.c_str());
+        // A stored name of any length must not fail the document: properties keep their start.
+        if (!value.empty()) HPDF_SetInfoAttr(impl_->doc, type, cutText(value, 1000).c_str());
     };
     set(HPDF_INFO_TITLE, properties.title);
     set(HPDF_INFO_SUBJECT, properties.subject);

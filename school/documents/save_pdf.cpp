@@ -1,5 +1,6 @@
 #include "school/documents/save_pdf.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,13 @@ namespace {
 
 }  // namespace
 
+std::filesystem::path withPdfExtension(std::filesystem::path path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".pdf") path += ".pdf";
+    return path;
+}
+
 void writePdfFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
@@ -25,7 +33,7 @@ void writePdfFile(const std::filesystem::path& path, const std::vector<std::uint
 bool savePdf(shell::Dialogs& dialogs, const std::vector<std::uint8_t>& bytes, const std::string& fileName) {
     auto path = dialogs.saveFile("Enregistrer le PDF", fileName, {{"Document PDF", {"pdf"}}});
     if (!path || path->empty()) return false;
-    writePdfFile(*path, bytes);
+    writePdfFile(withPdfExtension(*path), bytes);
     return true;
 }
 

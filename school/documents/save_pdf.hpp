@@ -12,11 +12,14 @@ namespace tavelune::school::pdf {
 inline constexpr const char* kPdfWriteFailed = "Le PDF a été créé, mais son écriture a échoué : ";
 
 // Asks for a path in the save dialog (the file name as the default, one filter "Document PDF")
-// and writes the document there. True when written, false when the dialog was cancelled (nothing
+// and writes the document there (with ".pdf" added to a name chosen without it). True when written, false when the dialog was cancelled (nothing
 // is written then). A failed write throws AppError with kPdfWriteFailed and the cause; a failure
 // of the dialog itself passes through as it is.
 bool savePdf(shell::Dialogs& dialogs, PdfWriter& document, const std::string& fileName);
 bool savePdf(shell::Dialogs& dialogs, const std::vector<std::uint8_t>& bytes, const std::string& fileName);
+
+// The path as chosen, with ".pdf" added when the name was given without it (in any case).
+std::filesystem::path withPdfExtension(std::filesystem::path path);
 
 // Writes the bytes to exactly that path; throws AppError with kPdfWriteFailed on failure.
 void writePdfFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

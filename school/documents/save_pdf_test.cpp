@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "school/documents/document_kit.hpp"
 #include "storage/errors.hpp"
@@ -50,10 +51,10 @@ PdfWriter sampleDocument() {
     return doc;
 }
 
-TEST(SavePdf, WritesTheDocumentExactlyWhereTheUserChose) {
+TEST(SavePdf, WritesTheDocumentWhereTheUserChose) {
     tavelune::testing::TempDir folder;
     ScriptedDialogs dialogs;
-    dialogs.answer = folder / "mon reçu sans extension";
+    dialogs.answer = folder / "mon reçu.pdf";
     PdfWriter doc = sampleDocument();
     EXPECT_TRUE(savePdf(dialogs, doc, "Recu_REC-12_A4.pdf"));
     EXPECT_EQ(dialogs.defaultName, "Recu_REC-12_A4.pdf");
@@ -71,6 +72,23 @@ TEST(SavePdf, WritesTheDocumentExactlyWhereTheUserChose) {
     std::vector<std::uint8_t> bytes = {'%', 'P', 'D', 'F', '-', '1'};
     EXPECT_TRUE(savePdf(dialogs, bytes, "autre.pdf"));
     EXPECT_EQ(readFile(*dialogs.answer), bytes);
+}
+
+TEST(SavePdf, AddsTheExtensionToANameChosenWithoutIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"recu", "recu.pdf"},           {"recu.PDF", "recu.PDF"},         {"recu.pdf", "recu.pdf"},
+        {"mon reçu", "mon reçu.pdf"},   {"bulletin.2026", "bulletin.2026.pdf"}, {"notes.txt", "notes.txt.pdf"},
+    };
+    for (const auto& [chosen, written] : cases) {
+        tavelune::testing::TempDir folder;
+        ScriptedDialogs dialogs;
+        dialogs.answer = folder / chosen;
+        PdfWriter doc = sampleDocument();
+        EXPECT_TRUE(savePdf(dialogs, doc, "document.pdf")) << chosen;
+        EXPECT_TRUE(std::filesystem::exists(folder / written)) << chosen;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+                  1) << chosen;
+    }
 }
 
 TEST(SavePdf, CancellingWritesNothing) {

@@ -265,6 +265,17 @@ private:
         }
     }
 
+    // A stored text of any length keeps a cell to a readable height: past kMaxCellLines it is
+    // cut, its last kept line ending with "…" (0x85).
+    static void capLines(std::vector<std::string>& lines, const Style& style, double textWidth) {
+        if (lines.size() <= kMaxCellLines) return;
+        lines.resize(kMaxCellLines);
+        std::string& last = lines.back();
+        while (!last.empty() && metrics::textWidth(style.font, style.fontSize, last + '\x85') > textWidth)
+            last.pop_back();
+        last.push_back('\x85');
+    }
+
     PreparedRow prepare(Section section, size_t rowIndex, const TableRow& row) {
         PreparedRow prepared;
         prepared.cells.resize(columns_);
@@ -278,6 +289,7 @@ private:
             double textWidth = std::max(widths_[c] - style.horizontalPadding(), kEpsilon);
             cell.lines =
                 metrics::splitToWidth(style.font, style.fontSize, cellText(source ? source->text : kEmpty), textWidth);
+            capLines(cell.lines, style, textWidth);
             prepared.height = std::max({prepared.height, cell.contentHeight(cell.lines.size()), style.minHeight});
         }
         return prepared;

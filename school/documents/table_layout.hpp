@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ struct TableCell {
         : text(std::move(value)), style(std::make_shared<const CellStyle>(std::move(ownStyle))) {}
 };
 using TableRow = std::vector<TableCell>;
+
+// The most lines a cell prints (some three pages of school rules); a longer text is cut with "…".
+inline constexpr std::size_t kMaxCellLines = 200;
 
 inline constexpr double kDefaultTableMargin = 40 / kPointsPerMm;  // 40 pt, 14.11 mm
 

@@ -73,7 +73,7 @@ TableOptions gridTable(double startY) {
 }
 
 void drawSummary(PdfWriter& doc, double receipts, double expenses, double salaries, double& y) {
-    TableOptions table = gridTable(55);
+    TableOptions table = gridTable(y);
     table.head = {{"Recettes", "Dépenses", "Salaires", "Solde"}};
     table.body = {{formatPdfAriary(receipts), formatPdfAriary(expenses), formatPdfAriary(salaries),
                    formatPdfAriary(receipts - expenses - salaries)}};
@@ -125,8 +125,7 @@ bool generateAccountingReportPdf(storage::Database& db, shell::Dialogs& dialogs,
     const std::string label = textOf(year, "label");
 
     PdfWriter doc = newPdfDocument();
-    drawHeaderBand(doc, school, "COMPTABILITÉ GÉNÉRALE", first + " au " + last + " · " + label);
-    double y = 0;
+    double y = drawHeaderBand(doc, school, "COMPTABILITÉ GÉNÉRALE", first + " au " + last + " · " + label);
     drawSummary(doc, receipts.total, expenses.total, salaries.total, y);
     drawSection(doc, "Recettes encaissées", "+", receipts, y);
     drawSection(doc, "Dépenses diverses", "-", expenses, y);

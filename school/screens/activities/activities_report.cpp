@@ -1,5 +1,6 @@
 #include "school/screens/activities/activities_report.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/blank_text.hpp"
 #include "storage/errors.hpp"
 
@@ -37,30 +39,59 @@ std::map<std::int64_t, std::vector<TableRow>> participantRows(const Json& partic
     return byActivity;
 }
 
-void drawActivity(PdfWriter& doc, const Json& activity, std::vector<TableRow> participants) {
+// How many lines of a description the report prints at most (about two pages); a longer one ends with "…".
+constexpr std::size_t kDescriptionLines = 120;
+
+// The description from its place under the box; lines that would cross the footer go on at the
+// top of a new page. Answers where the participants' table starts.
+double drawDescription(PdfWriter& doc, const std::string& description, double shift) {
+    const std::vector<std::string> lines =
+        fitLines(doc, description.empty() ? "Aucune description." : description, 176, kDescriptionLines);
+    const double step = doc.lineHeight();
+    double y = 99 + shift;
+    bool continued = false;
+    for (std::size_t from = 0; from < lines.size();) {
+        const std::size_t room =
+            y > kContentBottom ? 1 : static_cast<std::size_t>((kContentBottom - y) / step) + 1;
+        const std::size_t to = std::min(lines.size(), from + room);
+        doc.text(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                          lines.begin() + static_cast<std::ptrdiff_t>(to)),
+                 16, y);
+        y += static_cast<double>(to - from - 1) * step;
+        from = to;
+        if (from < lines.size()) {
+            doc.addPage();
+            y = 20;
+            continued = true;
+        }
+    }
+    if (!continued) return 104 + shift + 4 * (static_cast<double>(std::max<std::size_t>(lines.size(), 1)) - 1);
+    return y + 5;
+}
+
+void drawActivity(PdfWriter& doc, const Json& activity, std::vector<TableRow> participants, double top) {
+    const double shift = top - 55;
     doc.setFillColor(colors::kLightBlue);
-    doc.roundedRect(14, 55, 182, 34, 3, 3, Paint::Fill);
+    doc.roundedRect(14, 55 + shift, 182, 34, 3, 3, Paint::Fill);
 
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(13);
-    doc.text(textOf(activity, "name"), 19, 65);
+    doc.text(fitLine(doc, textOf(activity, "name"), 172), 19, 65 + shift);
 
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
     std::string when = "Catégorie : " + orDash(textOf(activity, "category")) + " · Du " +
                        orDash(textOf(activity, "start_date"));
     if (const std::string end = textOf(activity, "end_date"); !end.empty()) when += " au " + end;
-    doc.text(when, 19, 73);
-    doc.text("Frais : " + formatPdfAriary(activity["fee"]) + " · Participants : " + textOf(activity, "participants"),
-             19, 81);
+    doc.text(fitLine(doc, when, 172), 19, 73 + shift);
+    doc.text(fitLine(doc, "Frais : " + formatPdfAriary(activity["fee"]) + " · Participants : " +
+                              textOf(activity, "participants"), 172),
+             19, 81 + shift);
 
-    const std::string description = textOf(activity, "description");
-    const std::vector<std::string> lines =
-        doc.splitTextToSize(description.empty() ? "Aucune description." : description, 176);
-    doc.text(lines, 16, 99);
+    const double tableTop = drawDescription(doc, textOf(activity, "description"), shift);
 
     TableOptions table;
-    table.startY = 104 + 4 * (static_cast<double>(std::max<std::size_t>(lines.size(), 1)) - 1);
+    table.startY = tableTop;
     table.head = {{"N°", "Matricule", "Participant", "Classe"}};
     table.body = participants.empty() ? std::vector<TableRow>{{"", "", "Aucun participant inscrit", ""}}
                                       : std::move(participants);
@@ -96,8 +127,8 @@ bool generateActivitiesReportPdf(storage::Database& db, shell::Dialogs& dialogs,
     for (const Json& activity : activities) {
         if (!first) doc.addPage();
         first = false;
-        drawHeaderBand(doc, school, "ACTIVITÉS PARASCOLAIRES", subtitle);
-        drawActivity(doc, activity, std::move(participants[activity["id"].get<std::int64_t>()]));
+        const double top = drawHeaderBand(doc, school, "ACTIVITÉS PARASCOLAIRES", subtitle);
+        drawActivity(doc, activity, std::move(participants[activity["id"].get<std::int64_t>()]), top);
     }
     drawPageFooters(doc, school);
     return savePdf(dialogs, doc, "Activites_parascolaires_" + safeFileName(label) + ".pdf");

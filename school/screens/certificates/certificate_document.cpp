@@ -6,6 +6,7 @@
 #include "school/documents/document_kit.hpp"
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/screens/certificates/template_fill.hpp"
 #include "school/blank_text.hpp"
 #include "shell/accounts/utf8.hpp"
@@ -68,46 +69,64 @@ void drawFrame(PdfWriter& doc) {
     doc.rect(12, 12, 186, 273);
 }
 
-void drawHeader(PdfWriter& doc, const SchoolIdentity& school) {
+// The school's header. Answers how much lower the page goes on when its texts wrap.
+double drawHeader(PdfWriter& doc, const SchoolIdentity& school) {
     drawSchoolLogo(doc, school, 17, 17, 24);
+    double shift = 0;
     doc.setTextColor(colors::kDarkGreen);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(16);
-    doc.text(school.displayName(), 105, 23, {Align::Center, 130});
+    const std::vector<std::string> name = fitLines(doc, school.displayName(), 130, kNameLines);
+    doc.text(name, 105, 23, Align::Center);
+    shift += extraLinesHeight(doc, name.size());
     if (!school.slogan.empty()) {
         doc.setFont(FontStyle::Italic);
         doc.setFontSize(8.5);
-        doc.text(school.slogan, 105, 29, {Align::Center, 125});
+        const std::vector<std::string> slogan = fitLines(doc, school.slogan, 125, kNameLines);
+        doc.text(slogan, 105, 29 + shift, Align::Center);
+        shift += extraLinesHeight(doc, slogan.size());
     }
-    std::vector<std::string> lines;
-    if (!school.address.empty()) lines.push_back(school.address);
     std::string contacts = school.phone;
     if (!school.email.empty()) contacts += (contacts.empty() ? "" : " · ") + school.email;
-    if (!contacts.empty()) lines.push_back(contacts);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8);
     doc.setTextColor(colors::kDarkGrey);
-    if (!lines.empty()) doc.text(lines, 105, 35, {Align::Center, 150});
+    std::vector<std::string> lines;
+    std::size_t texts = 0;
+    for (const std::string& text : {school.address, contacts}) {
+        if (text.empty()) continue;
+        ++texts;
+        for (std::string& line : fitLines(doc, text, 150, kNameLines)) lines.push_back(std::move(line));
+    }
+    doc.text(lines, 105, 35 + shift, Align::Center);
+    if (lines.size() > texts) shift += extraLinesHeight(doc, lines.size() - texts + 1);
     doc.setDrawColor(colors::kSkyBlue);
-    doc.line(23, 45, 187, 45);
+    doc.line(23, 45 + shift, 187, 45 + shift);
+    return shift;
 }
 
-void drawTitle(PdfWriter& doc, const std::string& title, const std::string& number) {
+// The title and the number; answers the shift, grown by a title on two lines.
+double drawTitle(PdfWriter& doc, const std::string& title, const std::string& number, double shift) {
     doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(19);
-    doc.text(title.empty() ? std::string("CERTIFICAT") : upperCase(title), 105, 61, {Align::Center, 170});
+    const std::vector<std::string> lines =
+        fitLines(doc, title.empty() ? std::string("CERTIFICAT") : upperCase(title), 170, kNameLines);
+    doc.text(lines, 105, 61 + shift, Align::Center);
+    shift += extraLinesHeight(doc, lines.size());
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8.5);
-    doc.text("N° " + number, 105, 69, Align::Center);
+    doc.text(fitLine(doc, "N° " + number, 170), 105, 69 + shift, Align::Center);
+    return shift;
 }
 
-void drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& name, const std::string& yearLabel) {
+void drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& name, const std::string& yearLabel,
+                  double shift) {
     doc.setFillColor(colors::kPaleBlue);
-    doc.roundedRect(22, 78, 166, 24, 3, 3, Paint::Fill);
+    doc.roundedRect(22, 78 + shift, 166, 24, 3, 3, Paint::Fill);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(10);
-    doc.text(name, 28, 88);
+    doc.text(fitLine(doc, name, 154), 28, 88 + shift);
     const std::string registration = textOf(enrollment, "registration_number");
     std::string line = "Matricule : " + (registration.empty() ? std::string("-") : registration) +
                        " · Classe : " + textOf(enrollment, "class_name");
@@ -115,49 +134,88 @@ void drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& nam
     line += " · Année : " + yearLabel;
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8.5);
-    doc.text(line, 28, 96, {Align::Left, 154});
+    doc.text(fitLines(doc, line, 154, kNameLines), 28, 96 + shift);
 }
 
-// Writes the paragraphs from y 117; a paragraph that would pass y 222 goes whole to a new page
-// framed by the outer rectangle. Answers the y below the last paragraph.
-double drawBody(PdfWriter& doc, const std::string& body) {
+// A paragraph longer than this is cut with "…" (some seven pages).
+constexpr std::size_t kParagraphLines = 200;
+// The lowest baseline of a paragraph that runs over a page, above the legal line at y 280.
+constexpr double kParagraphBottom = 272;
+
+// Writes the paragraphs from `top`; a paragraph that would pass y 222 goes whole to a new page
+// framed by the outer rectangle, and one too long for a page of its own goes on over the pages
+// that follow. Answers the y below the last paragraph.
+double drawBody(PdfWriter& doc, const std::string& body, double top) {
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(kBodyFontSize);
     doc.setTextColor(colors::kInk);
     const double lineGap = kBodyFontSize * kBodyLineHeightFactor / kPointsPerMm;
-    double y = kBodyTop;
+    const auto newPage = [&] {
+        doc.addPage();
+        drawOuterFrame(doc);
+    };
+    double y = top;
     for (const std::string& paragraph : paragraphsOf(body)) {
-        const std::vector<std::string> lines = doc.splitTextToSize(paragraph, kBodyWidth);
+        const std::vector<std::string> lines = fitLines(doc, paragraph, kBodyWidth, kParagraphLines);
         const double count = static_cast<double>(lines.size());
         if (y + 6 * count > kBodyBottom) {
-            doc.addPage();
-            drawOuterFrame(doc);
+            newPage();
             y = kNextPageTop;
         }
-        for (std::size_t i = 0; i < lines.size(); ++i) doc.text(lines[i], kBodyLeft, y + lineGap * static_cast<double>(i));
-        y += 6.2 * count + 5;
+        // Lines of a paragraph taller than a page go on at the top of the next ones.
+        for (std::size_t drawn = 0;;) {
+            const std::size_t room =
+                y > kParagraphBottom ? 1 : static_cast<std::size_t>((kParagraphBottom - y) / lineGap) + 1;
+            const std::size_t to = std::min(lines.size(), drawn + room);
+            for (std::size_t i = drawn; i < to; ++i)
+                doc.text(lines[i], kBodyLeft, y + lineGap * static_cast<double>(i - drawn));
+            if (to == lines.size()) {
+                y += 6.2 * static_cast<double>(to - drawn) + 5;
+                break;
+            }
+            drawn = to;
+            newPage();
+            y = kNextPageTop;
+        }
     }
     return y;
 }
 
+// The widest the place and date line may be, from the body's left edge to x 178.
+constexpr double kMadeAtWidth = 152;
+
 void drawClosing(PdfWriter& doc, const SchoolIdentity& school, const std::string& issueDate, double y) {
-    const double top = std::max(232.0, y + 12);
+    double top = std::max(232.0, y + 12);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
     doc.setTextColor(colors::kInk);
+    // A long address is cut so that the date always stands at the end of the line.
+    const std::string date = ", le " + formatLongDate(issueDate);
     const std::string place = school.address.empty() ? std::string(24, '.') : school.address;
-    doc.text("Fait à " + place + ", le " + formatLongDate(issueDate), 178, top, Align::Right);
+    const std::vector<std::string> madeAt =
+        fitLines(doc, "Fait à " + fitLine(doc, place, kMadeAtWidth - doc.textWidth("Fait à " + date)) + date,
+                 kMadeAtWidth, kNameLines);
+    const double extra = extraLinesHeight(doc, madeAt.size());
+    // The closing stays whole above the legal line at y 280: when it would reach it, it goes to
+    // a new framed page.
+    const double lowest = top + extra + (school.directorName.empty() ? 14 : 34);
+    if (lowest > 272) {
+        doc.addPage();
+        drawOuterFrame(doc);
+        top = 232;
+    }
+    doc.text(madeAt, 178, top, Align::Right);
     doc.setFont(FontStyle::Bold);
-    doc.text("Le Directeur / La Directrice", 155, top + 14, Align::Center);
+    doc.text("Le Directeur / La Directrice", 155, top + extra + 14, Align::Center);
     if (!school.directorName.empty()) {
         doc.setFont(FontStyle::Normal);
-        doc.text(school.directorName, 155, top + 34, Align::Center);
+        doc.text(fitLine(doc, school.directorName, 80), 155, top + extra + 34, Align::Center);
     }
     if (const std::string legal = legalInfoLine(school); !legal.empty()) {
         doc.setFont(FontStyle::Normal);
         doc.setFontSize(7.2);
         doc.setTextColor(colors::kGrey);
-        doc.text(legal, 105, 280, {Align::Center, 170});
+        doc.text(fitLines(doc, legal, 170, 2), 105, 280, Align::Center);
     }
 }
 
@@ -190,10 +248,10 @@ PdfWriter layOutCertificate(storage::Database& db, const CertificateRequest& req
     PdfWriter doc = newPdfDocument();
     doc.setProperties(schoolDocumentProperties(school, title + " - " + name, "Certificat scolaire"));
     drawFrame(doc);
-    drawHeader(doc, school);
-    drawTitle(doc, title, number);
-    drawIdentity(doc, enrollment, name, yearLabel);
-    const double y = drawBody(doc, body);
+    double shift = drawHeader(doc, school);
+    shift = drawTitle(doc, title, number, shift);
+    drawIdentity(doc, enrollment, name, yearLabel, shift);
+    const double y = drawBody(doc, body, kBodyTop + shift);
     drawClosing(doc, school, request.issueDate, y);
 
     fileName = "Certificat_" + safeFileName(textOf(stored, "name")) + "_" + safeFileName(name) + "_" +

@@ -9,6 +9,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/formatting.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "shell/command_env.hpp"
@@ -35,6 +36,9 @@ struct TicketPaper {
 TicketPaper ticketPaper(ReceiptFormat format) {
     return format == ReceiptFormat::Thermal58 ? TicketPaper{58, 6.7, 28, 30} : TicketPaper{80, 8, 42, 45};
 }
+
+// Far longer than any ticket can be: the page on which a ticket is measured.
+constexpr double kMeasuringStripHeight = 5000;
 
 bool isTicket(ReceiptFormat format) {
     return format == ReceiptFormat::Thermal80 || format == ReceiptFormat::Thermal58;
@@ -117,10 +121,19 @@ Receipt receiptOf(const json& rows) {
     return receipt;
 }
 
-void drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& school, const TicketPaper& paper,
-                double height) {
+// Draws a ticket from its top and answers the y of its last text block, before the thanks. Every
+// block advances by its own height: a text that wraps pushes the next one down by its extra lines.
+double drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& school, const TicketPaper& paper) {
     const double W = paper.width, B = paper.baseSize, X = W / 2, wrap = W - 8;
     double y = 6;
+    // Writes a block of lines and moves down by `advance` plus the height of its extra lines.
+    const auto block = [&](const std::vector<std::string>& lines, double x, Align align, double advance) {
+        doc.text(lines, x, y, align);
+        y += advance + pdf::extraLinesHeight(doc, lines.size());
+    };
+    const auto wrapped = [&](const std::string& text, std::size_t maxLines = pdf::kNameLines) {
+        return pdf::fitLines(doc, text, wrap, maxLines);
+    };
     if (!school.logoData.empty()) {
         pdf::drawSchoolLogo(doc, school, X - 7, y, 14);
         y += 17;
@@ -128,14 +141,11 @@ void drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sc
     doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(B + 2);
-    doc.text(school.displayName(), X, y, {Align::Center, wrap});
-    y += 5;
+    block(wrapped(school.displayName()), X, Align::Center, 5);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(B - 1);
-    if (const std::string contact = joinFilled({school.address, school.phone}, " · "); !contact.empty()) {
-        doc.text(contact, X, y, {Align::Center, wrap});
-        y += 5;
-    }
+    if (const std::string contact = joinFilled({school.address, school.phone}, " · "); !contact.empty())
+        block(wrapped(contact), X, Align::Center, 5);
 
     doc.setLineDash({1, 1});
     const auto rule = [&] { doc.line(4, y, W - 4, y); };
@@ -148,23 +158,17 @@ void drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sc
 
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(B);
-    doc.text("N° " + receipt.number, 4, y);
-    y += 4;
-    doc.text("Date : " + receipt.date, 4, y);
-    y += 4;
-    doc.text("Élève : " + receipt.pupil, 4, y, {Align::Left, wrap});
-    y += 5;
-    doc.text("Matricule : " + receipt.registrationNumber, 4, y);
-    y += 4;
-    doc.text("Classe : " + receipt.className, 4, y);
-    y += 4;
-    doc.text("Année : " + receipt.yearLabel, 4, y);
-    y += 5;
+    block(wrapped("N° " + receipt.number), 4, Align::Left, 4);
+    block(wrapped("Date : " + receipt.date), 4, Align::Left, 4);
+    block(wrapped("Élève : " + receipt.pupil), 4, Align::Left, 5);
+    block(wrapped("Matricule : " + receipt.registrationNumber), 4, Align::Left, 4);
+    block(wrapped("Classe : " + receipt.className), 4, Align::Left, 4);
+    block(wrapped("Année : " + receipt.yearLabel), 4, Align::Left, 5);
     rule();
     y += 5;
 
     for (const ReceiptLine& line : receipt.lines) {
-        const std::vector<std::string> parts = doc.splitTextToSize(line.text, W - 28);
+        const std::vector<std::string> parts = pdf::fitLines(doc, line.text, W - 28, pdf::kFreeTextLines);
         doc.text(parts, 4, y);
         doc.text(formatPdfAriary(line.amount), W - 4, y, Align::Right);
         y += std::max(6.0, static_cast<double>(parts.size()) * 3.5 + 2);
@@ -184,14 +188,10 @@ void drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sc
     y += static_cast<double>(words.size()) * 3.5 + 2;
 
     doc.setFontSize(B);
-    doc.text("Mode : " + receipt.method, 4, y);
-    y += 4;
-    if (!receipt.reference.empty()) {
-        doc.text("Réf. : " + receipt.reference, 4, y, {Align::Left, wrap});
-        y += 4;
-    }
+    block(wrapped("Mode : " + receipt.method), 4, Align::Left, 4);
+    if (!receipt.reference.empty()) block(wrapped("Réf. : " + receipt.reference), 4, Align::Left, 4);
     if (!receipt.note.empty()) {
-        const std::vector<std::string> note = doc.splitTextToSize("Note : " + receipt.note, wrap);
+        const std::vector<std::string> note = wrapped("Note : " + receipt.note, pdf::kFreeTextLines);
         doc.text(note, 4, y);
         y += static_cast<double>(note.size()) * 3.5 + 2;
     }
@@ -200,51 +200,53 @@ void drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sc
     if (const std::string legal = pdf::legalInfoLine(school); !legal.empty()) {
         rule();
         y += 4;
-        const std::vector<std::string> legalLines = doc.splitTextToSize(legal, wrap);
+        const std::vector<std::string> legalLines = wrapped(legal, pdf::kFreeTextLines);
         doc.text(legalLines, X, y, Align::Center);
         y += static_cast<double>(legalLines.size()) * 3.2;
     }
     doc.setLineDash({});
-    doc.text("Merci et à bientôt.", X, std::min(height - 5, y + 4), Align::Center);
+    return y;
+}
+
+// "Merci et à bientôt." 4 mm below the last block, or at H − 5 when the page is shorter.
+void drawThanks(PdfWriter& doc, const TicketPaper& paper, double lastY, double height) {
+    doc.setFontSize(paper.baseSize - 1);
+    doc.text("Merci et à bientôt.", paper.width / 2, std::min(height - 5, lastY + 4), Align::Center);
 }
 
 void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& school, bool a4) {
     const double W = doc.pageWidth(), H = doc.pageHeight(), X = W / 2, M = a4 ? 14 : 10, inner = W - 2 * M;
 
-    doc.setFillColor(colors::kDarkGreen);
-    doc.rect(0, 0, W, 28, pdf::Paint::Fill);
-    pdf::drawSchoolLogo(doc, school, M, 4, 20);
-    doc.setTextColor(colors::kWhite);
-    doc.setFont(FontStyle::Bold);
-    doc.setFontSize(a4 ? 16 : 13);
-    doc.text(school.displayName(), X, 11, {Align::Center, W - 55});
-    std::vector<std::string> contacts;
-    if (!school.address.empty()) contacts.push_back(school.address);
-    if (std::string reach = joinFilled({school.phone, school.email}, " · "); !reach.empty())
-        contacts.push_back(std::move(reach));
-    doc.setFont(FontStyle::Normal);
-    doc.setFontSize(8);
-    doc.text(contacts, X, 18, Align::Center);
+    pdf::BandLayout band;
+    band.pageWidth = W;
+    band.logoX = M;
+    band.centreX = X;
+    band.width = W - 55;
+    band.nameSize = a4 ? 16 : 13;
+    // Below a band whose texts wrapped, the whole sheet moves down by as much.
+    const double shift = pdf::drawSchoolBand(doc, school, band);
 
     doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(a4 ? 19 : 16);
-    doc.text("REÇU DE PAIEMENT", X, 41, Align::Center);
+    doc.text("REÇU DE PAIEMENT", X, 41 + shift, Align::Center);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
-    doc.text("N° " + receipt.number + " · " + receipt.date, X, 48, Align::Center);
+    doc.text(pdf::fitLine(doc, "N° " + receipt.number + " · " + receipt.date, inner), X, 48 + shift, Align::Center);
 
+    // Each field of the identity box holds on one line of its half.
+    const double leftColumn = X + 8 - (M + 5) - 3, rightColumn = W - M - 3 - (X + 8);
     doc.setFillColor(colors::kPaleBlue);
-    doc.roundedRect(M, 55, inner, 25, 3, 3, pdf::Paint::Fill);
+    doc.roundedRect(M, 55 + shift, inner, 25, 3, 3, pdf::Paint::Fill);
     doc.setFont(FontStyle::Bold);
-    doc.text(receipt.pupil, M + 5, 65);
+    doc.text(pdf::fitLine(doc, receipt.pupil, leftColumn), M + 5, 65 + shift);
     doc.setFont(FontStyle::Normal);
-    doc.text("Matricule : " + receipt.registrationNumber, M + 5, 73);
-    doc.text("Classe : " + receipt.className, X + 8, 65);
-    doc.text("Année : " + receipt.yearLabel, X + 8, 73);
+    doc.text(pdf::fitLine(doc, "Matricule : " + receipt.registrationNumber, leftColumn), M + 5, 73 + shift);
+    doc.text(pdf::fitLine(doc, "Classe : " + receipt.className, rightColumn), X + 8, 65 + shift);
+    doc.text(pdf::fitLine(doc, "Année : " + receipt.yearLabel, rightColumn), X + 8, 73 + shift);
 
     pdf::TableOptions table;
-    table.startY = 88;
+    table.startY = 88 + shift;
     table.margin.left = M;
     table.margin.right = M;
     table.head = {{"Désignation", "Montant"}};
@@ -266,15 +268,19 @@ void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sch
     doc.setFontSize(9);
     std::string method = "Mode de paiement : " + receipt.method;
     if (!receipt.reference.empty()) method += " · Référence : " + receipt.reference;
-    const std::vector<std::string> methodLines = doc.splitTextToSize(method, inner);
+    const std::vector<std::string> methodLines = pdf::fitLines(doc, method, inner, pdf::kNameLines + 1);
     const std::vector<std::string> noteLines =
-        receipt.note.empty() ? std::vector<std::string>{} : doc.splitTextToSize("Note : " + receipt.note, inner);
+        receipt.note.empty() ? std::vector<std::string>{}
+                             : pdf::fitLines(doc, "Note : " + receipt.note, inner, pdf::kFreeTextLines);
     const double lineGap = doc.lineHeight();
+    // Baselines below the table's end: the method's last line, then the note's.
     const double methodY = 8 + 6 + static_cast<double>(words.size()) * 4 + 4;
-    const double lastBaseline = noteLines.empty()
-                                    ? methodY + static_cast<double>(methodLines.size() - 1) * lineGap
-                                    : methodY + 6 + static_cast<double>(noteLines.size() - 1) * lineGap;
-    if (tableEnd + lastBaseline > H - 28) {
+    const double methodEnd = methodY + static_cast<double>(methodLines.size() - 1) * lineGap;
+    const double noteY = methodEnd + 6;
+    const double lastBaseline =
+        noteLines.empty() ? methodEnd : noteY + static_cast<double>(noteLines.size() - 1) * lineGap;
+    // The signature needs a line of its own below the last text, above H − 28.
+    if (tableEnd + lastBaseline + 6 > H - 28) {
         doc.addPage();
         tableEnd = pdf::kDefaultTableMargin;
     }
@@ -284,25 +290,25 @@ void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sch
     doc.setFontSize(12);
     doc.text("TOTAL PAYÉ", M, y);
     doc.text(formatPdfAriary(receipt.total), W - M, y, Align::Right);
-    y += 6;
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(wordsSize);
-    doc.text(words, M, y);
-    y += static_cast<double>(words.size()) * 4 + 4;
+    doc.text(words, M, tableEnd + 8 + 6);
     doc.setFontSize(9);
-    doc.text(methodLines, M, y);
+    doc.text(methodLines, M, tableEnd + methodY);
+    y = tableEnd + methodEnd;
     if (!noteLines.empty()) {
-        y += 6;
-        doc.text(noteLines, M, y);
+        doc.text(noteLines, M, tableEnd + noteY);
+        y = tableEnd + noteY;
     }
-    doc.text("Signature de l’établissement", W - M - 25, std::min(H - 28, y + 22), Align::Center);
+    doc.text("Signature de l’établissement", W - M - 25,
+             std::max(tableEnd + lastBaseline + 6, std::min(H - 28, y + 22)), Align::Center);
 
     doc.setDrawColor(colors::kSkyBlue);
     doc.line(M, H - 15, W - M, H - 15);
     doc.setTextColor(colors::kGrey);
     doc.setFontSize(8);
     if (const std::string legal = pdf::legalInfoLine(school); !legal.empty())
-        doc.text(legal, X, H - 9, {Align::Center, inner});
+        doc.text(pdf::fitLines(doc, legal, inner, 2), X, H - 9, Align::Center);
 }
 
 json printReceiptCommand(const json& args, shell::CommandEnv& env) {
@@ -366,19 +372,21 @@ bool generateReceiptPdf(storage::Database& db, shell::Dialogs& dialogs, const js
     const Receipt receipt = receiptOf(rows);
     const ReceiptFormat paper = receiptFormatOf(format);
 
-    pdf::DocumentOptions options;
     if (isTicket(paper)) {
+        // The ticket's height comes from what it holds: laid out once on a long strip to measure
+        // it, then for good on a page of the height found, never shorter than the usual height.
         const TicketPaper ticket = ticketPaper(paper);
-        options.format = {ticket.width, thermalTicketHeight(paper, receipt.lines.size(), receipt.note, receipt.words,
-                                                            pdf::legalInfoLine(school))};
-    } else {
-        options.format = paper == ReceiptFormat::A5 ? pdf::kA5 : pdf::kA4;
+        PdfWriter strip = pdf::newPdfDocument({{ticket.width, kMeasuringStripHeight}});
+        const double lastY = drawTicket(strip, receipt, school, ticket);
+        const double height = std::max(thermalTicketHeight(paper, receipt.lines.size(), receipt.note, receipt.words,
+                                                           pdf::legalInfoLine(school)),
+                                       std::min(lastY + 4 + 5, kMeasuringStripHeight));
+        PdfWriter doc = pdf::newPdfDocument({{ticket.width, height}});
+        drawThanks(doc, ticket, drawTicket(doc, receipt, school, ticket), height);
+        return pdf::savePdf(dialogs, doc, receiptFileName(receipt.number, paper));
     }
-    PdfWriter doc = pdf::newPdfDocument(options);
-    if (isTicket(paper))
-        drawTicket(doc, receipt, school, ticketPaper(paper), options.format.height);
-    else
-        drawSheet(doc, receipt, school, paper == ReceiptFormat::A4);
+    PdfWriter doc = pdf::newPdfDocument({paper == ReceiptFormat::A5 ? pdf::kA5 : pdf::kA4});
+    drawSheet(doc, receipt, school, paper == ReceiptFormat::A4);
     return pdf::savePdf(dialogs, doc, receiptFileName(receipt.number, paper));
 }
 

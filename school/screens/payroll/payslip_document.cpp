@@ -7,6 +7,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/formatting.hpp"
 #include "school/screens/payroll/payroll_computation.hpp"
 #include "storage/errors.hpp"
@@ -48,11 +49,11 @@ std::vector<TableRow> bodyRows(const Json& pay) {
 }
 
 // The pay's table from y 70; answers the y below it.
-double drawPayTable(PdfWriter& doc, const Json& pay) {
+double drawPayTable(PdfWriter& doc, const Json& pay, double top) {
     const double gross = amount(pay, "gross_salary");
     const double net = amount(pay, "net_salary");
     TableOptions table;
-    table.startY = 70;
+    table.startY = top;
     table.margin.left = 14;
     table.margin.right = 14;
     table.head = {{"ÉLÉMENTS DE LA RÉMUNÉRATION", "GAINS", "RETENUES", "NET À PAYER"}};
@@ -90,24 +91,35 @@ bool generatePayslipPdf(storage::Database& db, shell::Dialogs& dialogs, const Js
     const std::string paidAt = textOf(pay, "paid_at").substr(0, 10);
 
     PdfWriter doc = newPdfDocument();
-    drawHeaderBand(doc, school, "BULLETIN DE PAIE",
-                   "Mois " + monthLabel(payMonth) + " · Année scolaire " + textOf(year, "label"));
+    const double top = drawHeaderBand(doc, school, "BULLETIN DE PAIE",
+                                      "Mois " + monthLabel(payMonth) + " · Année scolaire " + textOf(year, "label"));
+    // Below a band that wrapped, everything moves down by as much.
+    const double shift = top - 55;
 
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(11);
-    doc.text(lastName + " " + firstName, 14, 58);
+    doc.text(fitLine(doc, lastName + " " + firstName, 182), 14, 58 + shift);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8.5);
-    doc.text("Matricule : " + orText(textOf(pay, "employee_number"), "-") + " · Fonction : " +
-                 orText(textOf(pay, "specialty"), "Personnel enseignant") + " · Paiement : " + orText(paidAt, "-"),
-             14, 64);
+    const std::vector<std::string> details =
+        fitLines(doc,
+                 "Matricule : " + orText(textOf(pay, "employee_number"), "-") + " · Fonction : " +
+                     orText(textOf(pay, "specialty"), "Personnel enseignant") + " · Paiement : " + orText(paidAt, "-"),
+                 182, kNameLines);
+    doc.text(details, 14, 64 + shift);
 
-    double y = drawPayTable(doc, pay) + 10;
-    doc.setFont(FontStyle::Bold);
+    double y = drawPayTable(doc, pay, 70 + shift + extraLinesHeight(doc, details.size())) + 10;
+    doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
+    const std::vector<std::string> words = doc.splitTextToSize(amountInWords(amount(pay, "net_salary")), 182);
+    // The closing block (the sum in words and the signatures) stays whole above the footer.
+    if (y + 8 + 4 * static_cast<double>(words.size()) + 20 > kContentBottom) {
+        doc.addPage();
+        y = 20;
+    }
+    doc.setFont(FontStyle::Bold);
     doc.text("Arrêté le présent bulletin à la somme de :", 14, y);
     doc.setFont(FontStyle::Normal);
-    const std::vector<std::string> words = doc.splitTextToSize(amountInWords(amount(pay, "net_salary")), 182);
     doc.text(words, 14, y + 6);
     y += 8 + 4 * static_cast<double>(words.size());
 

@@ -8,6 +8,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/screens/reports/report_details.hpp"
 #include "school/screens/reports/report_results.hpp"
 #include "school/blank_text.hpp"
@@ -58,50 +59,49 @@ struct CardContext {
     std::string yearLabel;
 };
 
-void drawBand(PdfWriter& doc, const SchoolIdentity& school) {
-    doc.setFillColor(colors::kDarkGreen);
-    doc.rect(0, 0, 210, 30, Paint::Fill);
-    drawSchoolLogo(doc, school, 7, 5, 20);
-    doc.setTextColor(colors::kWhite);
-    doc.setFont(FontStyle::Bold);
-    doc.setFontSize(16);
-    doc.text(school.name, 105, 13, Align::Center);
-    std::vector<std::string> lines;
-    if (!school.address.empty()) lines.push_back(school.address);
-    std::string contacts = school.phone;
-    if (!school.email.empty()) contacts += (contacts.empty() ? "" : " · ") + school.email;
-    if (!contacts.empty()) lines.push_back(contacts);
-    doc.setFont(FontStyle::Normal);
-    doc.setFontSize(9);
-    if (!lines.empty()) doc.text(lines, 105, 20, Align::Center);
+// The band of a report card; answers how much lower the page goes on when its texts wrap.
+double drawBand(PdfWriter& doc, const SchoolIdentity& school) {
+    BandLayout band;
+    band.height = 30;
+    band.logoY = 5;
+    band.nameSize = 16;
+    band.nameY = 13;
+    band.contactSize = 9;
+    band.contactY = 20;
+    // The report cards print the stored name as it is: no "Mon établissement" for an empty one.
+    SchoolIdentity shown = school;
+    if (shown.name.empty()) shown.name = " ";
+    return drawSchoolBand(doc, shown, band);
 }
 
-void drawIdentity(PdfWriter& doc, const CardContext& card, const Json& pupil) {
+void drawIdentity(PdfWriter& doc, const CardContext& card, const Json& pupil, double shift) {
     doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(18);
-    doc.text("BULLETIN DE NOTES", 105, 44, Align::Center);
+    doc.text("BULLETIN DE NOTES", 105, 44 + shift, Align::Center);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(10);
-    doc.text(card.period + " · Année scolaire " + card.yearLabel, 105, 51, Align::Center);
+    doc.text(fitLine(doc, card.period + " · Année scolaire " + card.yearLabel, 182), 105, 51 + shift, Align::Center);
 
+    // Each field of the box holds on one line of its column.
+    constexpr double kLeftColumn = 95, kRightColumn = 75;
     doc.setFillColor(colors::kPaleBlue);
-    doc.roundedRect(14, 59, 182, 25, 3, 3, Paint::Fill);
+    doc.roundedRect(14, 59 + shift, 182, 25, 3, 3, Paint::Fill);
     doc.setFont(FontStyle::Bold);
-    doc.text(pupilName(pupil), 20, 69);
+    doc.text(fitLine(doc, pupilName(pupil), kLeftColumn), 20, 69 + shift);
     doc.setFont(FontStyle::Normal);
-    doc.text("Matricule : " + textOf(pupil, "registration_number"), 20, 77);
-    doc.text("Classe : " + card.className, 118, 69);
+    doc.text(fitLine(doc, "Matricule : " + textOf(pupil, "registration_number"), kLeftColumn), 20, 77 + shift);
+    doc.text(fitLine(doc, "Classe : " + card.className, kRightColumn), 118, 69 + shift);
     const std::string birthDate = textOf(pupil, "birth_date");
     std::string born = "Né(e) le : " + (birthDate.empty() ? std::string("-") : birthDate);
     if (const std::string place = textOf(pupil, "birth_place"); !place.empty()) born += " à " + place;
-    doc.text(born, 118, 77);
+    doc.text(fitLine(doc, born, kRightColumn), 118, 77 + shift);
 }
 
-// The grade table; answers the y just below it.
-double drawGrades(PdfWriter& doc, const PupilResult& result) {
+// The grade table from `top`; answers the y just below it.
+double drawGrades(PdfWriter& doc, const PupilResult& result, double top) {
     TableOptions table;
-    table.startY = 92;
+    table.startY = top;
     table.head = {{"Matière", "Note /20", "Coefficient", "Note avec Coeff", "Appréciation"}};
     if (result.grades.empty()) {
         table.body = {{"Aucune note saisie", "-", "-", "-", ""}};
@@ -143,15 +143,15 @@ void drawConduct(PdfWriter& doc, const std::string& conduct, double y) {
 }
 
 void drawPupilPage(PdfWriter& doc, const CardContext& card, const PupilPage& page) {
-    drawBand(doc, card.school);
-    drawIdentity(doc, card, page.pupil);
-    double y = drawGrades(doc, page.result) + 8;
+    const double shift = drawBand(doc, card.school);
+    drawIdentity(doc, card, page.pupil, shift);
+    double y = drawGrades(doc, page.result, 92 + shift) + 8;
     doc.setTextColor(colors::kInk);
     if (y > kResultBoxLimit) {
         doc.addPage();
         doc.setFont(FontStyle::Bold);
         doc.setFontSize(12);
-        doc.text("BULLETIN DE NOTES - " + pupilName(page.pupil), 14, 18);
+        doc.text(fitLine(doc, "BULLETIN DE NOTES - " + pupilName(page.pupil), 182), 14, 18);
         y = 27;
     }
 
@@ -163,7 +163,7 @@ void drawPupilPage(PdfWriter& doc, const CardContext& card, const PupilPage& pag
     doc.text("Rang : " + std::to_string(page.result.rank) + " / " + std::to_string(page.classSize), 130, y + 10);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
-    doc.text("Décision : " + page.details.decision, 20, y + 18);
+    doc.text(fitLine(doc, "Décision : " + page.details.decision, 170), 20, y + 18);
 
     doc.setFont(FontStyle::Bold);
     doc.text("AUCUN DUPLICATA NE SERA DÉLIVRÉ", 105, y + 34, Align::Center);
@@ -180,8 +180,8 @@ void drawPupilPage(PdfWriter& doc, const CardContext& card, const PupilPage& pag
     doc.rect(14, y + 65, 182, 20);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8.5);
-    std::vector<std::string> lines = doc.splitTextToSize(page.details.generalAppreciation, 176);
-    if (lines.size() > 4) lines.resize(4);
+    // Four lines fill the box; a longer appreciation ends its fourth with "…".
+    const std::vector<std::string> lines = fitLines(doc, page.details.generalAppreciation, 176, 4);
     if (!page.details.generalAppreciation.empty()) doc.text(lines, 17, y + 71);
 
     doc.setFontSize(9);
@@ -198,8 +198,12 @@ void drawReportFooters(PdfWriter& doc, const SchoolIdentity& school) {
         doc.line(14, kPageHeight - 15, 196, kPageHeight - 15);
         doc.setTextColor(colors::kGrey);
         doc.setFontSize(8);
-        if (!legal.empty()) doc.text(legal, 105, kPageHeight - 10, {Align::Center, 170});
-        doc.text("Page " + std::to_string(page) + " / " + std::to_string(pages), 192, kPageHeight - 5, Align::Right);
+        // A legal line that wraps keeps the page number below its last line.
+        std::vector<std::string> legalLines;
+        if (!legal.empty()) legalLines = fitLines(doc, legal, 170, 2);
+        doc.text(legalLines, 105, kPageHeight - 10, Align::Center);
+        doc.text("Page " + std::to_string(page) + " / " + std::to_string(pages), 192,
+                 kPageHeight - 5 + extraLinesHeight(doc, legalLines.size()), Align::Right);
     }
 }
 

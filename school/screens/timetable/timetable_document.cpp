@@ -8,6 +8,7 @@
 #include "school/documents/document_kit.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
+#include "school/documents/text_fit.hpp"
 #include "school/screens/timetable/timetable_save.hpp"
 #include "storage/errors.hpp"
 
@@ -74,36 +75,29 @@ std::vector<TableRow> gridRows(const Json& slots) {
 }
 
 // The band of a landscape page: the standard band's content, drawn across the page's own width.
-void drawHeader(PdfWriter& doc, const SchoolIdentity& school, const std::string& heading, const std::string& label) {
+// Answers how much lower the grid starts when the band's texts wrap.
+double drawHeader(PdfWriter& doc, const SchoolIdentity& school, const std::string& heading, const std::string& label) {
     const double width = doc.pageWidth(), middle = width / 2;
-    doc.setFillColor(colors::kDarkGreen);
-    doc.rect(0, 0, width, 28, Paint::Fill);
-    drawSchoolLogo(doc, school, 8, 4, 20);
-
-    doc.setTextColor(colors::kWhite);
-    doc.setFont(FontStyle::Bold);
-    doc.setFontSize(15);
-    doc.text(school.displayName(), middle, 11, Align::Center);
-    std::vector<std::string> lines;
-    if (!school.address.empty()) lines.push_back(school.address);
-    if (std::string contacts = joinFilled({school.phone, school.email}, " · "); !contacts.empty())
-        lines.push_back(contacts);
-    doc.setFont(FontStyle::Normal);
-    doc.setFontSize(8);
-    doc.text(lines, middle, 18, Align::Center);
+    BandLayout band;
+    band.pageWidth = width;
+    band.logoX = 8;
+    band.centreX = middle;
+    band.width = width - 60;
+    const double shift = drawSchoolBand(doc, school, band);
 
     doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(15);
-    doc.text(heading, middle, 39, Align::Center);
+    doc.text(fitLine(doc, heading, width - 2 * kSideMargin), middle, 39 + shift, Align::Center);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
-    doc.text("Année scolaire " + label, middle, 46, Align::Center);
+    doc.text(fitLine(doc, "Année scolaire " + label, width - 2 * kSideMargin), middle, 46 + shift, Align::Center);
+    return shift;
 }
 
-void drawGrid(PdfWriter& doc, std::vector<TableRow> body) {
+void drawGrid(PdfWriter& doc, std::vector<TableRow> body, double top) {
     TableOptions table;
-    table.startY = 53;
+    table.startY = top;
     table.margin.left = kSideMargin;
     table.margin.right = kSideMargin;
     table.margin.bottom = 18;
@@ -139,9 +133,12 @@ void drawFooters(PdfWriter& doc, const SchoolIdentity& school) {
         doc.setTextColor(colors::kGrey);
         doc.setFont(FontStyle::Normal);
         doc.setFontSize(7.5);
-        if (!legal.empty()) doc.text(legal, width / 2, height - 8, {Align::Center, width - 40});
-        doc.text("Page " + std::to_string(page) + " / " + std::to_string(pages), width - kSideMargin, height - 4,
-                 Align::Right);
+        // A legal line that wraps keeps the page number below its last line.
+        std::vector<std::string> legalLines;
+        if (!legal.empty()) legalLines = fitLines(doc, legal, width - 40, 2);
+        doc.text(legalLines, width / 2, height - 8, Align::Center);
+        doc.text("Page " + std::to_string(page) + " / " + std::to_string(pages), width - kSideMargin,
+                 height - 4 + extraLinesHeight(doc, legalLines.size()), Align::Right);
     }
 }
 
@@ -176,8 +173,8 @@ bool generateTimetablePdf(storage::Database& db, shell::Dialogs& dialogs, const 
     const std::string heading = classId ? "EMPLOI DU TEMPS - " + className : kCommonHeading;
     PdfWriter doc = newPdfDocument({kA4, Orientation::Landscape});
     doc.setProperties(schoolDocumentProperties(school, heading + " - " + label, "Emploi du temps scolaire par classe"));
-    drawHeader(doc, school, heading, label);
-    drawGrid(doc, gridRows(slots));
+    const double shift = drawHeader(doc, school, heading, label);
+    drawGrid(doc, gridRows(slots), 53 + shift);
     drawFooters(doc, school);
     const std::string selection = classId ? className : "Activites_communes";
     return savePdf(dialogs, doc, "Emploi_du_temps_" + safeFileName(selection) + "_" + safeFileName(label) + ".pdf");

@@ -58,9 +58,9 @@ void darkGreenHead(TableOptions& table) {
     table.headStyles.textColor = colors::kWhite;
 }
 
-TableOptions identityTable(std::vector<TableRow> rows, double labelWidth) {
+TableOptions identityTable(std::vector<TableRow> rows, double labelWidth, double top) {
     TableOptions table;
-    table.startY = 55;
+    table.startY = top;
     table.body = std::move(rows);
     table.styles.fontSize = 9;
     table.styles.cellPadding = 3.0;

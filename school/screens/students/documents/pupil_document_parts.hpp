@@ -39,6 +39,6 @@ pdf::CellStyle fixedColumn(double width, std::optional<pdf::Align> halign = std:
 void darkGreenHead(pdf::TableOptions& table);
 // A two-column identity table without head from y 55: font 9, padding 3, the label column bold,
 // pale blue and `labelWidth` mm wide.
-pdf::TableOptions identityTable(std::vector<pdf::TableRow> rows, double labelWidth);
+pdf::TableOptions identityTable(std::vector<pdf::TableRow> rows, double labelWidth, double top);
 
 }  // namespace tavelune::school::pupil_documents

@@ -74,10 +74,11 @@ bool generateStudentListPdf(storage::Database& db, shell::Dialogs& dialogs, cons
     const std::string yearLabel = textOf(year, "label");
 
     PdfWriter doc = newPdfDocument();
-    drawHeaderBand(doc, school, "LISTE DES ÉLÈVES", classLabel + " · " + genderLabel + " · Année " + yearLabel);
+    const double top =
+        drawHeaderBand(doc, school, "LISTE DES ÉLÈVES", classLabel + " · " + genderLabel + " · Année " + yearLabel);
 
     TableOptions table;
-    table.startY = 55;
+    table.startY = top;
     table.head = {{"N°", "Matricule", "Nom et prénom(s)", "Sexe", "Âge", "Classe", "Responsable / Contact"}};
     const std::string yearEnd = textOf(year, "end_date");
     for (std::size_t i = 0; i < kept.size(); ++i) table.body.push_back(pupilRow(i + 1, kept[i], yearEnd));

@@ -60,12 +60,12 @@ int pageCountOf(const Json& asked) {
 
 void drawCover(PdfWriter& doc, const SchoolIdentity& school, const Json& pupil, const std::string& yearLabel,
                bool withRules, const Json& rules) {
-    drawHeaderBand(doc, school, "CARNET DE CORRESPONDANCE",
-                   fullName(pupil) + " · " + textOf(pupil, "class_name") + " · " + yearLabel);
+    const double top = drawHeaderBand(doc, school, "CARNET DE CORRESPONDANCE",
+                                      fullName(pupil) + " · " + textOf(pupil, "class_name") + " · " + yearLabel);
     const TableResult identity = drawTable(doc, identityTable({{"Matricule", textOf(pupil, "registration_number")},
                                                                {"Responsable", orDash(textOf(pupil, "guardian_name"))},
                                                                {"Téléphone", orDash(textOf(pupil, "guardian_phone"))}},
-                                                              42));
+                                                              42, top));
     if (!withRules) return;
     TableOptions table;
     table.startY = identity.finalY + 8;
@@ -81,9 +81,9 @@ void drawCover(PdfWriter& doc, const SchoolIdentity& school, const Json& pupil, 
 
 void drawRuledPage(PdfWriter& doc, const SchoolIdentity& school, const Json& pupil, const PageTemplate& page) {
     doc.addPage();
-    drawHeaderBand(doc, school, page.title, fullName(pupil) + " · " + textOf(pupil, "class_name"));
+    const double top = drawHeaderBand(doc, school, page.title, fullName(pupil) + " · " + textOf(pupil, "class_name"));
     TableOptions table;
-    table.startY = 55;
+    table.startY = top;
     table.head = {page.columns};
     table.body.assign(kRuledRows, TableRow(page.columns.size(), TableCell("\n\n")));
     table.styles.fontSize = 8;

@@ -159,9 +159,9 @@ bool generateStudentRecordPdf(storage::Database& db, shell::Dialogs& dialogs, co
 
     const std::string yearLabel = textOf(year, "label");
     PdfWriter doc = newPdfDocument();
-    drawHeaderBand(doc, school, "FICHE COMPLÈTE DE L'ÉLÈVE",
-                   textOf(pupil, "class_name") + " · Année scolaire " + yearLabel);
-    TableOptions identity = identityTable(identityRows(pupil), 45);
+    const double top = drawHeaderBand(doc, school, "FICHE COMPLÈTE DE L'ÉLÈVE",
+                                      textOf(pupil, "class_name") + " · Année scolaire " + yearLabel);
+    TableOptions identity = identityTable(identityRows(pupil), 45, top);
     double y = drawTable(doc, identity).finalY + 8;
     for (Section& section : sections) y = drawSection(doc, y, std::move(section));
 

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "school/documents/pdf_writer.hpp"
+
+namespace tavelune::school::pdf {
+
+// How many lines a stored text may take before it is cut with "…": names, labels and other
+// short fields, and free texts (notes, descriptions, legal lines).
+inline constexpr std::size_t kNameLines = 2;
+inline constexpr std::size_t kFreeTextLines = 8;
+
+// The lines the text takes at that width in the writer's current font and size, at most
+// `maxLines` of them: when some are left out, the last one kept ends with "…" and still fits.
+std::vector<std::string> fitLines(const PdfWriter& document, std::string_view utf8, double maxWidth,
+                                  std::size_t maxLines);
+
+// One line of the text cut with "…" to fit the width (the whole text when it fits).
+std::string fitLine(const PdfWriter& document, std::string_view utf8, double maxWidth);
+
+// The height that lines after the first add, in the current font and size (0 for one line).
+double extraLinesHeight(const PdfWriter& document, std::size_t lineCount);
+
+// A text cut to at most `maxChars` characters, with "…" when cut: for document properties,
+// which are not drawn and so have no width to fit.
+std::string cutText(std::string_view utf8, std::size_t maxChars);
+
+}  // namespace tavelune::school::pdf
