@@ -35,7 +35,7 @@ export function Topbar(props: TopbarProps) {
             <em className="open">Ouverte</em>
           </>
         ) : (
-          <strong>Aucune année active</strong>
+          <strong title="Aucune année active">Aucune année active</strong>
         )}
       </div>
       {showViewed ? (

@@ -13,6 +13,24 @@ const activeLabel = "Année scolaire 2025-2026 (premier cycle et second cycle)";
 const closedLabel = "Année scolaire 2024-2025 (premier cycle et second cycle)";
 const longName = "Randrianarivelo-Rakotomalala Jean-Christophe Andriamihaja";
 
+// The selects under `scope` whose chosen text does not fit beside their arrow (a select cuts it
+// without an ellipsis, so the end of a question would hide under the arrow).
+function cutSelects(app, scope) {
+  return app.script(
+    `const ruler = document.createElement("canvas").getContext("2d");
+     return [...document.querySelectorAll(arguments[0] + " select")].flatMap((select) => {
+       const style = getComputedStyle(select);
+       ruler.font = style.font;
+       const text = select.selectedOptions[0]?.textContent ?? "";
+       const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+       const arrow = select.parentElement.querySelector("svg")?.getBoundingClientRect();
+       const textEnd = select.getBoundingClientRect().left + select.clientLeft + parseFloat(style.paddingLeft) + ruler.measureText(text).width;
+       return ruler.measureText(text).width > room || (arrow && textEnd > arrow.left) ? [select.name + ": " + text] : [];
+     });`,
+    [scope],
+  );
+}
+
 async function signUpWithLongName(app) {
   await app.waitFor(".login-screen");
   await app.clickText("Créer un compte hors ligne");
@@ -21,6 +39,7 @@ async function signUpWithLongName(app) {
   await fill(app, "Mot de passe", "motdepasse-1", ".login-panel");
   await fill(app, "Confirmation", "motdepasse-1", ".login-panel");
   await fill(app, "Réponse secrète", "Antsirabe", ".login-panel");
+  assert.deepEqual(await cutSelects(app, ".login-panel"), [], "the account form's questions show whole");
   await app.clickText("Créer le compte", ".login-panel button");
   await app.waitForText("Compte créé.", ".login-panel");
   await signIn(app, "directeur", "motdepasse-1");
@@ -138,14 +157,30 @@ test("the frame holds at 1100 and 1440 px with long labels; tables and tiles fit
     await app.clickText("Consulter", ".year-actions button");
     await app.waitFor(".viewed-year-indicator");
 
-    for (const width of [1100, 1440]) {
+    // Either side of each width step, and the default width.
+    for (const width of [1100, 1200, 1201, 1320, 1440, 1600]) {
       await resize(app, width);
       assert.deepEqual(await frameFaults(app), [], `at ${width} px`);
+      await app.screenshot(`build/e2e-shots/frame-${width}.png`);
     }
-    await app.screenshot("build/e2e-shots/frame-1440.png");
+    for (const width of [1100, 1440]) {
+      await resize(app, width);
+      // The profile form's longest secret question shows whole, its " ?" clear of the arrow.
+      await app.click(await app.find(".sidebar-footer .sidebar-profile"));
+      await app.waitForText("Sécurité du compte", ".modal");
+      await fill(app, "Question secrète", "Iza no anaran'ny sekoly nianaranao taloha ?");
+      assert.deepEqual(await cutSelects(app, ".modal"), [], `profile form at ${width} px`);
+      await app.click(await app.find(".modal button[aria-label=Fermer]"));
+      await modalGone(app);
+    }
 
     // Nine-digit amounts in the finance tracking of the active year.
     await app.clickText("Revenir à l’année active", ".viewed-year-indicator button");
+    await app.waitUntil(() => app.script("return !document.querySelector('.viewed-year-indicator')"), 10000, "consultation left");
+    for (const width of [1100, 1440]) {
+      await resize(app, width);
+      assert.deepEqual(await frameFaults(app), [], `active year alone at ${width} px`);
+    }
     const [{ id: yearId }] = rows(app, `SELECT id FROM academic_years WHERE label = '${activeLabel}'`);
     sql(app, `INSERT INTO classes (academic_year_id, name) VALUES (${yearId}, 'Terminale scientifique A');
               INSERT INTO students (registration_number, last_name, first_name) VALUES ('M-001', 'Rabe', 'Lova');
