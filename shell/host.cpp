@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -23,6 +25,8 @@ namespace tavelune::shell {
 namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+// How long reads still running when the window closes may take to finish.
+constexpr std::chrono::milliseconds kReadersGrace{2000};
 
 class ExitWith : public std::runtime_error {
 public:
@@ -95,15 +99,23 @@ int run_host(int argc, char** argv, const HostOptions& options) {
     storage::Database database({dataDir / storage::kDatabaseFileName, storage::runOpenSequence, {}});
     Session session;
     school::HttpClient http(school::makeHostTransport(platformOptions.automation));
+    Dispatcher* dispatcherOfRun = nullptr;
+    // Before the program ends or starts again: nothing new is accepted, the writes already queued
+    // finish (one waiting on a busy database gives up at its next attempt), the data folder is free.
+    const auto closeForExit = [&] {
+        if (dispatcherOfRun) dispatcherOfRun->stopAccepting();
+        database.close();
+        instanceLock->release();
+    };
     CommandEnv env{database, session, platform->dialogs(), http, dataDir, [&] {
-                       database.close();
-                       instanceLock->release();
+                       closeForExit();
                        platform->restart();
                    }};
     CommandTable table;
     registerAllCommands(table);
-    WorkerPool workers;
-    Dispatcher dispatcher(table, env, workers, [&](std::function<void()> w) { platform->postToMain(std::move(w)); });
+    WorkerPool readers;
+    Dispatcher dispatcher(table, env, readers, [&](std::function<void()> w) { platform->postToMain(std::move(w)); });
+    dispatcherOfRun = &dispatcher;
 
     const auto hook = options.startupHook ? options.startupHook
                                           : std::function<void()>([&] { storage::finalizePendingMaintenance(dataDir); });
@@ -115,6 +127,15 @@ int run_host(int argc, char** argv, const HostOptions& options) {
         throw ExitWith(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
     } catch (const std::exception& e) {
         throw ExitWith(std::string("erreur lors du démarrage de l'application: ") + e.what());
+    }
+
+    // The window is closed; its dialogs closed with it.
+    closeForExit();
+    if (!readers.finish(kReadersGrace)) {
+        // A read still running (a distant web site) has nothing to keep: end without waiting.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(0);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -8,22 +9,37 @@
 
 namespace tavelune::shell {
 
-// A few threads that run the commands touching the database or the network, so the window never
-// waits for them.
+// The threads that run reading commands (lists, documents, dialogs, the network) apart from the
+// writer. A thread is added whenever every thread is busy, up to `maxThreads`, so one slow read
+// (a save dialog left open, a distant web site) never holds the quick ones.
 class WorkerPool {
 public:
-    explicit WorkerPool(unsigned threads = 4);
+    explicit WorkerPool(unsigned maxThreads = kDefaultThreads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
+    static constexpr unsigned kDefaultThreads = 16;
+
     void submit(std::function<void()> work);
+
+    // Runs what was already submitted and ends the threads, waiting at most `grace` for them:
+    // true when every thread has ended, false when some work was still running at the deadline
+    // (its threads are then left to the process's own end).
+    bool finish(std::chrono::milliseconds grace);
+
+    unsigned threadCount() const;
 
 private:
     void loop();
-    std::mutex mutex_;
+
+    const unsigned maxThreads_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable ended_;
     std::deque<std::function<void()>> work_;
+    unsigned idle_ = 0;
+    unsigned running_ = 0;  // threads started and not yet ended
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -1,5 +1,6 @@
 #include "storage/connection.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -115,10 +116,29 @@ Connection::Connection(const std::filesystem::path& file) {
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
 void Connection::applySettings() {
-    execute("PRAGMA busy_timeout = 10000");
+    execute("PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs));
     execute("PRAGMA foreign_keys = ON");
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA synchronous = NORMAL");
+}
+
+void Connection::waitWhileBusy(int timeoutMs, std::function<bool()> stopWaiting) {
+    busyWaitMs_ = timeoutMs;
+    stopWaiting_ = std::move(stopWaiting);
+    sqlite3_busy_handler(db_, &Connection::onBusy, this);
+}
+
+// SQLite calls this each time it finds the database locked, with 0 at the first call of a wait;
+// answering 0 ends the wait with SQLITE_BUSY.
+int Connection::onBusy(void* data, int attempt) {
+    auto* self = static_cast<Connection*>(data);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) self->busySince_ = now;
+    if (self->stopWaiting_ && self->stopWaiting_()) return 0;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - self->busySince_).count();
+    if (waited >= self->busyWaitMs_) return 0;
+    sqlite3_sleep(static_cast<int>(std::min<long long>(10, self->busyWaitMs_ - waited)));
+    return 1;
 }
 
 void Connection::fail() const { throw DatabaseError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }

@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +13,9 @@ struct sqlite3_stmt;
 namespace tavelune::storage {
 
 using Json = nlohmann::json;
+
+// How long a connection waits for another one to release the database before it reports busy.
+inline constexpr int kBusyTimeoutMs = 10000;
 
 struct ExecuteResult {
     std::int64_t rowsAffected = 0;
@@ -31,6 +36,12 @@ public:
     // The settings every connection of the program runs with.
     void applySettings();
 
+    // Waits while another connection holds the database, as the busy timeout does, but gives up
+    // as soon as `stopWaiting` answers true (the program is closing). Takes the place of the
+    // plain busy timeout on this connection; `PRAGMA busy_timeout` would put that back.
+    void waitWhileBusy(int timeoutMs, std::function<bool()> stopWaiting);
+    int busyWaitMs() const { return busyWaitMs_; }
+
     Json select(const std::string& sql, const Json& params = Json::array());
     ExecuteResult execute(const std::string& sql, const Json& params = Json::array());
     // Runs statements without parameters, several allowed in one text.
@@ -42,7 +53,12 @@ private:
     [[noreturn]] void fail() const;
     // Prepares exactly one statement and binds its parameters; null for a text without statement.
     sqlite3_stmt* prepare(const std::string& sql, const Json& params) const;
+    static int onBusy(void* self, int attempt);
+
     sqlite3* db_ = nullptr;
+    int busyWaitMs_ = 0;
+    std::function<bool()> stopWaiting_;
+    std::chrono::steady_clock::time_point busySince_;
 };
 
 }  // namespace tavelune::storage

@@ -4,7 +4,7 @@
 
 namespace tavelune::storage {
 namespace {
-constexpr const char* kClosed = "La base de données est fermée.";
+constexpr const char* kClosed = kDatabaseClosed;
 }
 
 Database::Database(Options options)
@@ -30,6 +30,8 @@ void Database::open() {
         try {
             auto connection = std::make_unique<Connection>(options_.file);
             connection->applySettings();
+            // The writer's busy wait ends early when the queue stops, so closing never waits for it.
+            connection->waitWhileBusy(kBusyTimeoutMs, [this] { return queue_.stopping(); });
             if (options_.openSequence) options_.openSequence(*connection);
             {
                 std::lock_guard lock(mutex_);
@@ -61,6 +63,8 @@ Connection& Database::writer() {
 }
 
 Json Database::select(const std::string& sql, const Json& params) {
+    // Inside a write job: the job's own connection, which sees what the job wrote so far.
+    if (queue_.onWriterThread()) return writer().select(sql, params);
     open();
     std::unique_ptr<Connection> reader;
     {

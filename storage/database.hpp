@@ -39,26 +39,17 @@ public:
     ExecuteResult execute(const std::string& sql, const Json& params = Json::array());
 
     // Several statements as one queued job inside one transaction: all or nothing. Inside the job,
-    // use the connection it receives (a read through select() would not see the job's own writes);
-    // a transaction started inside another job's transaction becomes a savepoint of it.
+    // reads through select() run on the writer connection and so see the job's own writes; a
+    // transaction started inside another job's transaction becomes a savepoint of it.
     template <class Job>
     auto transaction(Job&& job) -> decltype(job(std::declval<Connection&>())) {
-        return queue_.run([&](Connection& c) {
-            const bool outermost = beginTransaction(c);
-            try {
-                if constexpr (std::is_void_v<decltype(job(c))>) {
-                    job(c);
-                    commitTransaction(c, outermost);
-                } else {
-                    auto result = job(c);
-                    commitTransaction(c, outermost);
-                    return result;
-                }
-            } catch (...) {
-                rollbackTransaction(c, outermost);
-                throw;
-            }
-        });
+        return queue_.run([&](Connection& c) { return inTransaction(c, job); });
+    }
+
+    // The same without waiting: the job takes its place behind every write given before it, and
+    // `settled` receives its outcome on the writer thread. Throws once the database is closed.
+    void queueTransaction(std::function<void(Connection&)> job, WriteQueue::Settled settled) {
+        queue_.submit([job = std::move(job)](Connection& c) { inTransaction(c, job); }, std::move(settled));
     }
 
     // One queued job on the writer connection, without a transaction of its own.
@@ -67,14 +58,34 @@ public:
         return queue_.run(std::forward<Job>(job));
     }
 
-    // Finishes the queued writes and closes every connection; later calls fail.
+    // Refuses new writes, finishes the queued ones (a write waiting on a busy database gives up at
+    // its next attempt), and closes every connection; later calls fail.
     void close();
 
     const std::filesystem::path& file() const { return options_.file; }
+    std::size_t queuedWrites() const { return queue_.queuedJobs(); }
     int openingCount() const { return openings_; }
 
 private:
     Connection& writer();
+
+    template <class Job>
+    static auto inTransaction(Connection& c, Job& job) -> decltype(job(c)) {
+        const bool outermost = beginTransaction(c);
+        try {
+            if constexpr (std::is_void_v<decltype(job(c))>) {
+                job(c);
+                commitTransaction(c, outermost);
+            } else {
+                auto result = job(c);
+                commitTransaction(c, outermost);
+                return result;
+            }
+        } catch (...) {
+            rollbackTransaction(c, outermost);
+            throw;
+        }
+    }
     static bool beginTransaction(Connection& c);  // true when it opened the outermost transaction
     static void commitTransaction(Connection& c, bool outermost);
     static void rollbackTransaction(Connection& c, bool outermost);

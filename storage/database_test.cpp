@@ -130,8 +130,36 @@ TEST_F(DatabaseTest, ReaderAndWriterConnectionsGetTheSameSettings) {
     };
     const Json expected{{"busy_timeout", 10000}, {"foreign_keys", 1}, {"journal_mode", "wal"}, {"synchronous", 1}};
     EXPECT_EQ(settings([&](const char* sql) { return db.select(sql); }), expected);
-    EXPECT_EQ(db.onWriter([&](Connection& c) { return settings([&](const char* sql) { return c.select(sql); }); }),
-              expected);
+    // The writer waits through its own busy handler (it stops waiting when the database closes),
+    // for the same time.
+    Json writer = db.onWriter([&](Connection& c) {
+        Json found = settings([&](const char* sql) { return c.select(sql); });
+        found["busy_timeout"] = c.busyWaitMs();
+        return found;
+    });
+    EXPECT_EQ(writer, expected);
+}
+
+// Inside a write job, reads see what the job has written so far, before its commit; readers
+// elsewhere see it only once committed.
+TEST_F(DatabaseTest, ReadsInsideAWriteJobSeeItsOwnWrites) {
+    Database& db = make();
+    std::promise<void> written, checked;
+    std::shared_future<void> checkedDone = checked.get_future().share();
+    auto job = std::async(std::launch::async, [&] {
+        return db.transaction([&](Connection& c) {
+            c.execute("INSERT INTO t (v) VALUES ('en cours')");
+            const Json inside = db.select("SELECT v FROM t");
+            written.set_value();
+            checkedDone.wait();
+            return inside;
+        });
+    });
+    written.get_future().wait();
+    EXPECT_TRUE(db.select("SELECT v FROM t").empty());
+    checked.set_value();
+    EXPECT_EQ(job.get(), (Json::array({{{"v", "en cours"}}})));
+    EXPECT_EQ(db.select("SELECT v FROM t"), (Json::array({{{"v", "en cours"}}})));
 }
 
 TEST_F(DatabaseTest, ReadsAndWritesWithResults) {

@@ -30,6 +30,8 @@ std::string backupFileName(std::chrono::system_clock::time_point now) {
 std::vector<shell::FileFilter> backupFileFilters() { return {{"Sauvegarde SQLite", {"db", "sqlite", "sqlite3"}}}; }
 
 void registerMaintenanceCommands(shell::CommandTable& table) {
+    // The dialog opens among the readers, so no write waits for the person choosing; the copy is
+    // a job of the write queue, behind every write asked before it and before every later one.
     table.add({"backup_database", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    const auto destination =
                        env.dialogs.saveFile("Enregistrer une sauvegarde",
@@ -38,6 +40,7 @@ void registerMaintenanceCommands(shell::CommandTable& table) {
                    backupDatabase(env.db, env.dataDir, *destination);
                    return true;
                }});
+    // Restore and reset end with the restart, which first lets the queued writes finish.
     table.add({"restore_database", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    const auto source = env.dialogs.openFile("Restaurer une sauvegarde", backupFileFilters());
                    if (cancelled(source)) return false;

@@ -84,6 +84,7 @@ void runOpenSequence(Connection& c) {
     c.execute("CREATE INDEX IF NOT EXISTS idx_payments_batch ON payments(batch_id)");
     c.execute("CREATE INDEX IF NOT EXISTS idx_payments_month ON payments(enrollment_id,fee_type_id,period_month)");
     addMissingColumns(c, kPayrollLineColumns);
+    for (const char* statement : lookupIndexStatements) c.execute(statement);
     for (const char* statement : fixups::kDataFixups) c.execute(statement);
     // The settings row comes after the discipline copy, so a new database copies nothing.
     seedSchoolSettings(c);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/data_fixups.hpp"
+#include "storage/schema.hpp"
 #include "storage/test_support/sample_school.hpp"
 #include "storage/test_support/test_database.hpp"
 
@@ -162,7 +164,7 @@ TEST_F(OpenSequenceTest, NewDatabaseGetsTheWholeSchemaAndTheThreeSeedRowsOnly) {
     runOpenSequence(c());
 
     EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 27u);
-    EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u);
+    EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u + kLookupIndexCount);
     EXPECT_EQ(one("SELECT sql FROM sqlite_master WHERE name='idx_payments_batch'")["sql"],
               "CREATE INDEX idx_payments_batch ON payments(batch_id)");
     EXPECT_EQ(one("SELECT sql FROM sqlite_master WHERE name='idx_payments_month'")["sql"],
@@ -251,7 +253,7 @@ TEST_F(OpenSequenceTest, LegacyDatabaseGainsTheMissingColumnsWithTheirDefaults) 
     openLegacy();
 
     EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 27u);
-    EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u);
+    EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u + kLookupIndexCount);
 
     const Json settings = one("SELECT name, logo_data, background_color, currency, slogan FROM school_settings");
     EXPECT_EQ(settings, Json({{"name", "École Les Palmiers"}, {"logo_data", ""}, {"background_color", "#eef7f5"},
@@ -394,6 +396,33 @@ TEST_F(OpenSequenceTest, ASequenceStoppedHalfWayCompletesAtTheNextOpening) {
     EXPECT_EQ(one("SELECT batch_id FROM payments WHERE id=1")["batch_id"], "LEGACY-1");
     EXPECT_EQ(rows("PRAGMA table_info(users)").back()["name"], "profile_completed");
     EXPECT_EQ(count("school_discipline_sections"), 1u);
+}
+
+}  // namespace
+}  // namespace tavelune::storage
+
+namespace tavelune::storage {
+namespace {
+
+// A school with nothing to repair must not pay a full read of its large tables at each start:
+// every fix-up that touches grades or payments finds its rows through an index.
+TEST_F(OpenSequenceTest, FixUpsOfTheLargeTablesReadThroughAnIndex) {
+    runOpenSequence(c());
+    testing::fillSampleSchool(c(), {});
+    runOpenSequence(c());
+    int checked = 0;
+    for (const std::string statement : fixups::kDataFixups) {
+        if (statement.rfind("UPDATE grades", 0) != 0 && statement.rfind("UPDATE payments", 0) != 0) continue;
+        ++checked;
+        for (const Json& step : rows("EXPLAIN QUERY PLAN " + statement)) {
+            // A walk of a partial index that holds only the rows to fix is what a guard should be.
+            const std::string detail = step["detail"].get<std::string>();
+            if (detail.find("_to_round") != std::string::npos || detail.find("_missing") != std::string::npos) continue;
+            EXPECT_NE(detail.rfind("SCAN grades", 0), 0u) << statement << "\n  " << detail;
+            EXPECT_NE(detail.rfind("SCAN payments", 0), 0u) << statement << "\n  " << detail;
+        }
+    }
+    EXPECT_EQ(checked, 5);
 }
 
 }  // namespace

@@ -369,4 +369,22 @@ const std::array<const char*, kSchemaTableCount + kSchemaIndexCount> schemaState
     "CREATE INDEX IF NOT EXISTS idx_attendance_year_date ON student_attendance(academic_year_id, attendance_date)",
 };
 
+const std::array<const char*, kLookupIndexCount> lookupIndexStatements = {
+    "CREATE INDEX IF NOT EXISTS idx_enrollments_student ON enrollments(student_id)",
+    "CREATE INDEX IF NOT EXISTS idx_enrollments_class ON enrollments(class_id)",
+    "CREATE INDEX IF NOT EXISTS idx_grades_subject ON grades(subject_id)",
+    "CREATE INDEX IF NOT EXISTS idx_activity_members_enrollment ON activity_enrollments(enrollment_id)",
+    "CREATE INDEX IF NOT EXISTS idx_payments_class ON payments(class_id)",
+    "CREATE INDEX IF NOT EXISTS idx_payments_fee_type ON payments(fee_type_id)",
+    "CREATE INDEX IF NOT EXISTS idx_payments_activity ON payments(activity_id)",
+    "CREATE INDEX IF NOT EXISTS idx_payments_category ON payments(category_id)",
+    "CREATE INDEX IF NOT EXISTS idx_payroll_teacher ON payrolls(teacher_id)",
+    // The expressions are those of the fix-ups' WHERE clauses, word for word, so that SQLite
+    // answers them from these (empty) indexes.
+    "CREATE INDEX IF NOT EXISTS idx_grades_coefficient_to_round ON grades(id) "
+    "WHERE coefficient IS NOT MAX(1,CAST(ROUND(coefficient) AS INTEGER))",
+    "CREATE INDEX IF NOT EXISTS idx_payments_receipt_number_missing ON payments(id) "
+    "WHERE COALESCE(receipt_number,'')=''",
+};
+
 }  // namespace tavelune::storage

@@ -16,4 +16,13 @@ inline constexpr std::size_t kSchemaIndexCount = 12;
 // and classes whose deletion they would otherwise refuse.
 extern const std::array<const char*, kSchemaTableCount + kSchemaIndexCount> schemaStatements;
 
+inline constexpr std::size_t kLookupIndexCount = 11;
+
+// Indexes for the lookups of a large school: the screens' joins and sub-selects, the foreign keys
+// that a deletion checks or empties, and two partial indexes that stay empty while nothing needs a
+// fix-up, so that the fix-ups of each start find their rows without reading the tables. Indexes
+// only: a database of an older version opens unchanged and gains them at its next start. They
+// need the payment columns that the open sequence adds, so they run after those.
+extern const std::array<const char*, kLookupIndexCount> lookupIndexStatements;
+
 }  // namespace tavelune::storage

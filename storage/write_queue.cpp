@@ -5,9 +5,7 @@
 namespace tavelune::storage {
 
 WriteQueue::WriteQueue(Open open, Options options) : open_(std::move(open)), options_(std::move(options)) {
-    if (!options_.wait) {
-        options_.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    }
+    if (!options_.wait) options_.wait = [this](int ms) { pauseUnlessStopping(ms); };
     thread_ = std::thread([this] { loop(); });
     writerId_ = thread_.get_id();
 }
@@ -20,7 +18,8 @@ void WriteQueue::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    if (std::this_thread::get_id() == writerId_) return;  // a job stopping its own queue
+    stopWake_.notify_all();
+    if (onWriterThread()) return;  // a job stopping its own queue
     std::lock_guard lock(joinMutex_);
     if (thread_.joinable()) thread_.join();
 }
@@ -30,26 +29,61 @@ std::size_t WriteQueue::queuedJobs() const {
     return jobs_.size();
 }
 
-void WriteQueue::enqueue(std::function<void()> job) {
+void WriteQueue::submit(Job job, Settled settled) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) throw AppError("La base de données est fermée.");
-        jobs_.push_back(std::move(job));
+        if (stopping_) throw AppError(kDatabaseClosed);
+        jobs_.emplace_back(std::move(job), std::move(settled));
     }
     wake_.notify_one();
 }
 
+void WriteQueue::pauseUnlessStopping(int milliseconds) {
+    std::unique_lock lock(mutex_);
+    stopWake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_.load(); });
+}
+
+void WriteQueue::runJob(const Job& job, const Settled& settled) {
+    std::exception_ptr failure;
+    try {
+        Connection& connection = open_();
+        for (std::size_t attempt = 0;; ++attempt) {
+            try {
+                job(connection);
+                break;
+            } catch (const std::exception& e) {
+                if (!*e.what()) throw AppError(kUnknownDatabaseError);
+                if (!isBusyError(e.what())) throw;
+            } catch (...) {
+                const std::string text = databaseErrorText(std::current_exception());
+                if (!isBusyError(text)) throw AppError(text);
+            }
+            if (attempt >= options_.retryDelays.size() || stopping_) throw AppError(kBusyTooLong);
+            options_.wait(options_.retryDelays[attempt]);
+            if (stopping_) throw AppError(kBusyTooLong);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!settled) return;
+    try {
+        settled(failure);
+    } catch (...) {
+        // What the caller does with the outcome is its own matter: the queue goes on.
+    }
+}
+
 void WriteQueue::loop() {
     for (;;) {
-        std::function<void()> job;
+        std::pair<Job, Settled> next;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
+            next = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job();  // a packaged task: its failure goes to its own caller only
+        runJob(next.first, next.second);
     }
 }
 

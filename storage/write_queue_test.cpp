@@ -1,6 +1,9 @@
 #include "storage/write_queue.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <random>
 
@@ -210,6 +213,113 @@ TEST_F(WriteQueueTest, StoppedQueueFinishesItsJobsThenRefuses) {
     queue_->stop();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(failureOf([&] { queue_->execute("INSERT INTO t (v) VALUES ('late')"); }), "La base de données est fermée.");
+}
+
+// Stopping must not drop what was already given: every queued job runs, in its order, before
+// the writer thread ends; only jobs given afterwards are refused.
+TEST_F(WriteQueueTest, StoppingAQueueThatStillHoldsJobsRunsThemAll) {
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::string> order;
+    std::vector<std::string> outcomes;
+    std::mutex outcomesMutex;
+    const auto note = [&](const std::string& label) {
+        return [&, label](std::exception_ptr failure) {
+            std::lock_guard lock(outcomesMutex);
+            outcomes.push_back(label + (failure ? " failed" : " done"));
+        };
+    };
+    queue_->submit(
+        [&](Connection&) {
+            order.push_back("first");
+            started.set_value();
+            released.wait();
+        },
+        note("first"));
+    started.get_future().wait();
+    for (const char* label : {"a", "b", "c", "d"}) {
+        queue_->submit(
+            [&, label](Connection& c) {
+                order.push_back(label);
+                c.execute("INSERT INTO t (v) VALUES ($1)", Json::array({label}));
+            },
+            note(label));
+    }
+    queue_->submit([](Connection& c) { c.execute("INSERT INTO t (v) VALUES ('a')"); }, note("duplicate"));
+    ASSERT_EQ(queue_->queuedJobs(), 5u);
+
+    std::thread stopper([&] { queue_->stop(); });
+    while (!queue_->stopping()) std::this_thread::yield();
+    EXPECT_EQ(failureOf([&] { queue_->submit([](Connection&) {}, nullptr); }), kDatabaseClosed);
+    release.set_value();
+    stopper.join();
+
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "a", "b", "c", "d"}));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"first done", "a done", "b done", "c done", "d done", "duplicate failed"}));
+    EXPECT_EQ(values(), (Json::array({{{"v", "a"}}, {{"v", "b"}}, {{"v", "c"}}, {{"v", "d"}}})));
+}
+
+// A write retrying on a busy database when the queue is told to stop gives up at that retry with
+// the busy message, and the jobs behind it still get their turn.
+TEST_F(WriteQueueTest, ABusyWriteStopsAtItsNextRetryWhenTheQueueStops) {
+    connection_->exec("PRAGMA busy_timeout = 0");
+    Connection other(folder_ / "test.db");
+    other.exec("BEGIN IMMEDIATE");
+    std::promise<void> retrying;
+    onWait_ = [&, first = true](int) mutable {
+        if (first) {
+            first = false;
+            retrying.set_value();
+        }
+        while (!queue_->stopping()) std::this_thread::yield();
+    };
+    int attempts = 0;
+    std::exception_ptr busyFailure, laterFailure;
+    queue_->submit(
+        [&](Connection& c) {
+            ++attempts;
+            c.execute("INSERT INTO t (v) VALUES ('busy')");
+        },
+        [&](std::exception_ptr failure) { busyFailure = failure; });
+    queue_->submit([](Connection&) {}, [&](std::exception_ptr failure) { laterFailure = failure; });
+    retrying.get_future().wait();
+    queue_->stop();
+    other.exec("ROLLBACK");
+
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(failureOf([&] { std::rethrow_exception(busyFailure); }), kBusyTooLong);
+    EXPECT_EQ(laterFailure, nullptr);
+    EXPECT_EQ(waits_, (std::vector<int>{120}));
+    EXPECT_TRUE(values().empty());
+}
+
+// SQLite's own wait inside one attempt: the writer's busy wait gives up as soon as it is asked
+// to stop, and otherwise waits, as the busy timeout does, until the other connection lets go.
+TEST_F(WriteQueueTest, TheWritersBusyWaitEndsWhenAskedToStop) {
+    struct Case {
+        bool stopAsked;
+        bool otherCommitsSoon;
+        std::string outcome;
+    } cases[] = {
+        {true, true, "error returned from database: (code: 5) database is locked"},
+        {false, true, "written"},
+    };
+    for (const auto& c : cases) {
+        Connection writer(folder_ / "test.db");
+        writer.applySettings();
+        writer.waitWhileBusy(kBusyTimeoutMs, [&] { return c.stopAsked; });
+        EXPECT_EQ(writer.busyWaitMs(), kBusyTimeoutMs);
+        Connection other(folder_ / "test.db");
+        other.exec("BEGIN IMMEDIATE");
+        std::thread committer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            other.exec("ROLLBACK");
+        });
+        const std::string outcome = failureOf([&] { writer.execute("INSERT INTO t (v) VALUES ('w')"); });
+        committer.join();
+        EXPECT_EQ(outcome == "(no failure)" ? "written" : outcome, c.outcome) << "stop asked: " << c.stopAsked;
+        connection_->exec("DELETE FROM t");
+    }
 }
 
 }  // namespace

@@ -20,3 +20,4 @@ export { formatAriary, formatDate, formatNumber, toNumberOrZero } from "./format
 export { useQuery, type QueryResult, type Row } from "./useQuery";
 export { compressImage, compressImageDefaults, type CompressImageOptions } from "./compressImage";
 export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
+export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";

@@ -29,7 +29,16 @@ const emptyRecovery = { username: "", question: "", answer: "", password: "", co
 
 const mismatch = "Les deux mots de passe ne correspondent pas.";
 
+// The first time the sign-in screen is on screen, for the cold-start benchmark.
+const shownMark = "tavelune:sign-in-shown";
+
 export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void }) {
+  useEffect(() => {
+    if ((performance.getEntriesByName?.(shownMark).length ?? 0) > 0) return;
+    const mark = () => performance.mark?.(shownMark);
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(mark);
+    else mark();
+  }, []);
   const [mode, setMode] = useState<Mode>("login");
   const [login, setLogin] = useState(emptyLogin);
   const [account, setAccount] = useState(emptyAccount);

@@ -1,8 +1,8 @@
 #include "shell/platform/gtk_dialogs.hpp"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <sstream>
 
@@ -19,12 +19,38 @@ std::string upper(std::string s) {
     return s;
 }
 
-struct ChooserRun {
-    std::function<void(std::optional<std::filesystem::path>)> done;
+void onResponse(GtkNativeDialog* dialog, gint response, gpointer data);
+
+}  // namespace
+
+// One call waiting for its answer. The dialog itself is touched on the main thread only.
+struct GtkDialogs::Request {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::optional<std::filesystem::path> path;
+    std::atomic<GtkFileChooserNative*> dialog = nullptr;  // set and cleared on the main thread
+    GtkDialogs* owner = nullptr;
+
+    void settle(std::optional<std::filesystem::path> chosen) {
+        std::lock_guard lock(mutex);
+        if (done) return;
+        done = true;
+        path = std::move(chosen);
+        answered.notify_all();
+    }
+    bool settled() {
+        std::lock_guard lock(mutex);
+        return done;
+    }
 };
 
+namespace {
+
+using Request = GtkDialogs::Request;
+
 void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
-    std::unique_ptr<ChooserRun> run(static_cast<ChooserRun*>(data));
+    const std::shared_ptr<Request> request = *static_cast<std::shared_ptr<Request>*>(data);
     std::optional<std::filesystem::path> answer;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -32,8 +58,10 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
             g_free(name);
         }
     }
+    request->dialog = nullptr;
+    request->settle(std::move(answer));
+    request->owner->forgetRequest(request);
     g_object_unref(dialog);
-    run->done(answer);
 }
 
 }  // namespace
@@ -45,12 +73,14 @@ GtkDialogs::GtkDialogs(PostToMain postToMain, bool scriptedAllowed) : postToMain
 
 std::optional<std::filesystem::path> GtkDialogs::saveFile(const std::string& title, const std::string& defaultName,
                                                           const std::vector<FileFilter>& filters) {
+    if (closed_) return std::nullopt;
     if (script_) return scripted("save", title, defaultName);
     return choose(GTK_FILE_CHOOSER_ACTION_SAVE, title, defaultName, filters);
 }
 
 std::optional<std::filesystem::path> GtkDialogs::openFile(const std::string& title,
                                                           const std::vector<FileFilter>& filters) {
+    if (closed_) return std::nullopt;
     if (script_) return scripted("open", title, "");
     return choose(GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters);
 }
@@ -76,10 +106,15 @@ std::optional<std::filesystem::path> GtkDialogs::scripted(const char* kind, cons
 std::optional<std::filesystem::path> GtkDialogs::choose(GtkFileChooserAction action, const std::string& title,
                                                         const std::string& defaultName,
                                                         const std::vector<FileFilter>& filters) {
-    std::promise<std::optional<std::filesystem::path>> answer;
-    auto outcome = answer.get_future();
-    const bool onMain = g_main_context_is_owner(g_main_context_default());
-    auto open = [&, action] {
+    auto request = std::make_shared<Request>();
+    request->owner = this;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return std::nullopt;
+        waiting_.insert(request);
+    }
+    auto open = [this, request, action, title, defaultName, filters] {
+        if (closed_ || request->settled()) return;
         GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
             title.c_str(), parent_, action, action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Enregistrer" : "_Ouvrir",
             "_Annuler");
@@ -98,18 +133,53 @@ std::optional<std::filesystem::path> GtkDialogs::choose(GtkFileChooserAction act
             gtk_file_chooser_add_filter(chooser, f);
         }
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-        auto run = std::make_unique<ChooserRun>();
-        run->done = [&answer](std::optional<std::filesystem::path> path) { answer.set_value(std::move(path)); };
-        g_signal_connect(dialog, "response", G_CALLBACK(onResponse), run.release());
+        request->dialog = dialog;
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(onResponse), new std::shared_ptr<Request>(request),
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Request>*>(data); }, GConnectFlags(0));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     };
-    if (onMain) {
+    if (g_main_context_is_owner(g_main_context_default())) {
         open();
-        while (outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) g_main_context_iteration(nullptr, TRUE);
+        while (!request->settled()) g_main_context_iteration(nullptr, TRUE);
     } else {
         postToMain_(open);
+        std::unique_lock lock(request->mutex);
+        request->answered.wait(lock, [&] { return request->done; });
     }
-    return outcome.get();
+    forgetRequest(request);
+    std::lock_guard lock(request->mutex);
+    return request->path;
+}
+
+void GtkDialogs::forgetRequest(const std::shared_ptr<Request>& request) {
+    std::lock_guard lock(mutex_);
+    waiting_.erase(request);
+}
+
+std::size_t GtkDialogs::openCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t shown = 0;
+    for (const auto& request : waiting_) shown += request->dialog.load() ? 1 : 0;
+    return shown;
+}
+
+void GtkDialogs::closeAll() {
+    std::set<std::shared_ptr<Request>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        waiting.swap(waiting_);
+    }
+    for (const auto& request : waiting) {
+        if (GtkFileChooserNative* dialog = request->dialog.exchange(nullptr)) {
+            g_signal_handlers_disconnect_matched(dialog, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                                 reinterpret_cast<gpointer>(&onResponse), nullptr);
+            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+            g_object_unref(dialog);
+        }
+        request->settle(std::nullopt);
+    }
 }
 
 }  // namespace tavelune::shell

@@ -1,9 +1,13 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "shell/dialogs.hpp"
@@ -11,7 +15,8 @@
 namespace tavelune::shell {
 
 // The desktop's native file chooser. Called from a worker, the dialog opens on the main thread
-// and the worker waits for the answer.
+// and the worker waits for the answer. When the window goes, closeAll() cancels every dialog that
+// is open or about to open, and every later one.
 class GtkDialogs final : public Dialogs {
 public:
     using PostToMain = std::function<void(std::function<void()>)>;
@@ -24,14 +29,26 @@ public:
     std::optional<std::filesystem::path> openFile(const std::string& title,
                                                   const std::vector<FileFilter>& filters) override;
 
+    // On the main thread: every waiting call answers "cancelled", now and from now on.
+    void closeAll();
+    // Dialogs shown and not yet answered (for tests).
+    std::size_t openCount() const;
+
+    struct Request;
+    void forgetRequest(const std::shared_ptr<Request>& request);
+
 private:
     std::optional<std::filesystem::path> choose(GtkFileChooserAction action, const std::string& title,
                                                 const std::string& defaultName, const std::vector<FileFilter>& filters);
     std::optional<std::filesystem::path> scripted(const char* kind, const std::string& title,
                                                   const std::string& defaultName);
 
+
     PostToMain postToMain_;
     GtkWindow* parent_ = nullptr;
+    std::atomic<bool> closed_ = false;
+    mutable std::mutex mutex_;
+    std::set<std::shared_ptr<Request>> waiting_;
     std::optional<std::filesystem::path> script_;  // under automation only: answers read from a file
 };
 

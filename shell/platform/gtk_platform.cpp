@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <linux/close_range.h>
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -17,6 +18,7 @@
 #include "school/content_policy.hpp"
 #include "shell/platform/desktop_platform.hpp"
 #include "shell/platform/embedded_assets.hpp"
+#include "shell/page_message.hpp"
 #include "shell/platform/gtk_dialogs.hpp"
 
 namespace tavelune::shell {
@@ -48,11 +50,25 @@ struct PendingReply {
     PendingReply& operator=(const PendingReply&) = delete;
 };
 
+// An answer this large leaves megabytes of freed rows in the allocator's arenas; once the request
+// is done, they go back to the system instead of staying with the process.
+constexpr std::size_t kLargeAnswerBytes = 1 << 20;
+
+void giveBackFreedMemorySoon() {
+    g_idle_add_full(
+        G_PRIORITY_LOW, [](gpointer) -> gboolean {
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+}
+
 void answer(const PendingReply& pending, const Outcome& outcome) {
     if (outcome.ok) {
         const std::string text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
         GPtr<JSCValue> value(jsc_value_new_string(pending.context, text.c_str()));
         webkit_script_message_reply_return_value(pending.reply, value.get());
+        if (text.size() >= kLargeAnswerBytes) giveBackFreedMemorySoon();
     } else {
         webkit_script_message_reply_return_error_message(pending.reply, outcome.error.c_str());
     }
@@ -220,15 +236,13 @@ private:
             return TRUE;
         }
         gchar* text = jsc_value_to_string(value);
-        Json message = Json::parse(text ? text : "", nullptr, false);
+        std::optional<PageMessage> message = readPageMessage(text ? std::string_view(text) : std::string_view());
         g_free(text);
-        if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
-            answer(*pending, {false, nullptr, "Requête invalide."});
+        if (!message) {
+            answer(*pending, {false, nullptr, kInvalidRequest});
             return TRUE;
         }
-        const Json args = message.contains("args") ? message["args"] : Json::object();
-        self->onRequest_(message["name"].get<std::string>(), args,
-                         [pending](const Outcome& outcome) { answer(*pending, outcome); });
+        self->onRequest_(message->name, message->args, [pending](const Outcome& outcome) { answer(*pending, outcome); });
         return TRUE;
     }
 
@@ -257,8 +271,11 @@ private:
         if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
     }
 
+    // The window is gone: its dialogs close with it (a command waiting for one gets "cancelled"),
+    // and the event loop ends so that the host can finish its writes and exit.
     static void onDestroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
+        self->dialogs_.closeAll();
         self->window_ = nullptr;
         self->running_ = false;
         if (gtk_main_level() > 0) gtk_main_quit();

@@ -78,7 +78,12 @@ test("students: enrolment with a photo, duplicate matricule, re-enrolment, edit 
     assert.deepEqual(await folders(app), [{ name: "CM2", count: "1 élève enregistré", open: false, rows: [] }]);
     await openFolder(app, "CM2");
     assert.deepEqual((await folders(app))[0].rows, [["ELV-0001", "Rakoto HeryMasculin", "09/03/2014", "Rabe Paul", "—"]]);
-    assert.ok(await app.script("return document.querySelector('.table-avatar img')?.src.startsWith('data:image/jpeg;base64,')"));
+    // The photo comes on its own once the row is in view.
+    await app.waitUntil(
+      () => app.script("return document.querySelector('.table-avatar img')?.src.startsWith('data:image/jpeg;base64,')"),
+      10000,
+      "the pupil's photo",
+    );
     const [stored] = rows(app, "SELECT id, registration_number, photo_data FROM students");
     assert.equal(stored.registration_number, "ELV-0001");
     assert.ok(stored.photo_data.startsWith("data:image/jpeg;base64,") && stored.photo_data.length < 40000, "compressed photo");

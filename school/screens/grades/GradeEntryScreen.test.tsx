@@ -260,13 +260,17 @@ describe("GradeEntryScreen", () => {
 
   it("finds a pupil's grades of the year in the history, in any case, and nothing for blanks", async () => {
     await show(screenProps({ actualActiveYear: open }));
+    // The history is read only once a search is typed, for that search.
+    expect(host.callsOf("grades.history")).toEqual([]);
     const search = screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…");
     await userEvent.type(search, "   ");
     expect(document.querySelector(".grade-history")).toBeNull();
+    expect(host.callsOf("grades.history")).toEqual([]);
     expect(screen.queryByText("Aucune note trouvée pour cet élève")).toBeNull();
 
     await userEvent.clear(search);
     await userEvent.type(search, " rA ");
+    expect(host.callsOf("grades.history").at(-1)).toEqual({ yearId: 1, search: " rA " });
     const lines = [...document.querySelectorAll(".grade-history tbody tr")].map((tr) =>
       [...tr.querySelectorAll("td")].map((td) => td.textContent),
     );

@@ -61,7 +61,14 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
     [refreshKey],
     viewing && classId !== null && subjectId !== null,
   );
-  const history = useQuery<GradeHistoryRow>("grades.history", { yearId }, [refreshKey], viewing);
+  // The history is read only while a search is typed, and only for the pupils it names; the rows
+  // of the previous key stay filtered here until the new answer comes.
+  const history = useQuery<GradeHistoryRow>(
+    "grades.history",
+    { yearId, search },
+    [refreshKey],
+    viewing && search.trim() !== "",
+  );
 
   // The choices follow their lists: a choice the list no longer holds gives way to the first item.
   useEffect(() => {

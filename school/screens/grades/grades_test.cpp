@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "school/lower_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "storage/errors.hpp"
@@ -153,6 +154,42 @@ TEST_F(GradesCommands, HistoryHoldsEveryGradeOfTheYearByNameThenPeriodAsTextThen
     EXPECT_EQ(french2["score"], 8.25);
     EXPECT_EQ(french2["coefficient"], 2);
     EXPECT_EQ(french2["appreciation"], "Peut mieux faire");
+}
+
+// A search answers exactly the rows of the whole history that the screen's rule keeps, in the
+// same order: matricule, last name and first name, joined by blanks, lower case, trimmed search.
+TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
+    insert("UPDATE students SET last_name='Éléonore' WHERE id=(SELECT student_id FROM enrollments WHERE id=$1)",
+           Json::array({zafy}));
+    for (const std::int64_t pupil : {zafy, rabe, andry, koto}) {
+        storeGrade(pupil, maths, kFirstTerm, 12);
+        storeGrade(pupil, french, "2e trimestre", 9);
+    }
+    const Json whole = ok("grades.history", {{"yearId", year}});
+    ASSERT_EQ(whole.size(), 8u);
+    const auto keptBy = [&](const std::string& wanted) {
+        Json kept = Json::array();
+        for (const Json& row : whole) {
+            const std::string shown = row["registration_number"].get<std::string>() + " " +
+                                      row["last_name"].get<std::string>() + " " + row["first_name"].get<std::string>();
+            if (lowerText(shown).find(wanted) != std::string::npos) kept.push_back(row);
+        }
+        return kept;
+    };
+    const struct {
+        const char* search;
+        const char* wanted;  // the search as the rule reads it
+        std::size_t rows;
+    } cases[] = {
+        {"rab", "rab", 2},       {"RABE hery", "rabe hery", 2}, {"  m-", "m-", 8}, {"ÉLÉO", "éléo", 2},
+        {"o", "o", 6},           {"zzz", "zzz", 0},             {"   ", "", 0},    {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        const Json found = ok("grades.history", {{"yearId", year}, {"search", c.search}});
+        EXPECT_EQ(found.size(), c.rows) << c.search;
+        if (*c.wanted) EXPECT_EQ(found, keptBy(c.wanted)) << c.search;
+    }
+    EXPECT_TRUE(ok("grades.history", {{"yearId", closedYear}, {"search", "koto"}}).empty());
 }
 
 TEST_F(GradesCommands, SavingInsertsOverwritesAndClearsThenCountsTheClassGrades) {

@@ -1,8 +1,10 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
+import { formatAriary } from "../../../shell/kit";
 import { PaymentsScreen } from "./PaymentsScreen";
+import { receiptRowHeight } from "./ReceiptsTable";
 import type { FeeTypeRow, MonthRow, PaymentChoice, PaymentClass, PaymentPupil, ReceiptSummary } from "./paymentTypes";
 
 const open = academicYear(1, "2025–2026", { is_active: 1, end_date: "2025-12-31" });
@@ -149,6 +151,38 @@ describe("PaymentsScreen", () => {
     ]);
     expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", "65.000 Ar"]);
     for (const name of ["Reçu de paiement", "Types de frais", "Nouveau paiement"]) expect(action(name)).toBeEnabled();
+  });
+
+  it("draws only the receipts in view of a large year, with the total of every receipt the search keeps", async () => {
+    const many = Array.from({ length: 3000 }, (_, i) =>
+      receipt({ id: i + 1, receipt_key: "b-" + i, receipt_number: "REC-" + i, student: i % 2 ? "Rabe Soa" : "Rakoto Hery",
+        categories: ["Écolage"], amount: 1000 + i }),
+    );
+    host.on("payments.receipts", many);
+    await show(screenProps({ actualActiveYear: open }));
+    const drawn = () => document.querySelectorAll(".receipts-table tbody tr.receipt-row");
+    expect(drawn().length).toBeGreaterThan(10);
+    expect(drawn().length).toBeLessThan(60);
+    expect(drawn()[0]).toHaveTextContent("REC-0");
+    // The spacer stands for the receipts below, one row height each.
+    const spacer = document.querySelector<HTMLElement>(".receipts-table tbody tr.receipts-spacer:last-child");
+    expect(spacer?.style.height).toBe(`${(3000 - drawn().length) * receiptRowHeight}px`);
+    const all = many.reduce((sum, row) => sum + row.amount, 0);
+    expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", formatAriary(all)]);
+    expect(texts(".stat-card strong")[0]).toBe(formatAriary(all));
+
+    // Scrolling down draws the receipts there.
+    const wrap = document.querySelector(".receipts-table") as HTMLElement;
+    wrap.scrollTop = 1000 * receiptRowHeight;
+    fireEvent.scroll(wrap);
+    await waitFor(() => expect([...drawn()].some((row) => row.textContent?.includes("REC-1000"))).toBe(true));
+    expect(drawn()[0]).not.toHaveTextContent("REC-0");
+
+    const [, receiptSearch] = screen.getAllByRole("textbox");
+    await userEvent.type(receiptSearch, "rabe");
+    const kept = many.filter((row) => row.student === "Rabe Soa");
+    await waitFor(() => expect(texts(".stat-card strong")[0]).toBe(formatAriary(kept.reduce((sum, row) => sum + row.amount, 0))));
+    expect(drawn()[0]).toHaveTextContent("REC-1");
   });
 
   it("searches receipts by number, pupil, class, fee or reference, and classes by name or room", async () => {

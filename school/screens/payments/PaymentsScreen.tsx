@@ -19,7 +19,7 @@ import { FeeTypeModal } from "./FeeTypeModal";
 import { saveDocument } from "../../documents/saveDocument";
 import { PaymentForm, type RecordedPayment } from "./PaymentForm";
 import { ReceiptDialog, type ReceiptFormat } from "./ReceiptDialog";
-import { ReceiptsTable, matchingReceipts, receiptsTotal } from "./ReceiptsTable";
+import { ReceiptsTable, receiptsTotal, useMatchingReceipts } from "./ReceiptsTable";
 import { FinanceTrackingPanel } from "./tracking/FinanceTrackingPanel";
 import type {
   FeeTypeRow,
@@ -52,7 +52,7 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const [receiptFormat, setReceiptFormat] = useState<ReceiptFormat>("a4");
 
   const writable = year?.status === "open";
-  const shown = matchingReceipts(receipts.rows, search);
+  const shown = useMatchingReceipts(receipts.rows, search);
 
   const openPaymentForm = (classId?: number, choice?: PaymentChoice) =>
     setFormOpening((current) => ({ key: (current?.key ?? 0) + 1, classId, choice }));

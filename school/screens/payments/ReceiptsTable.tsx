@@ -1,3 +1,4 @@
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Badge, formatAriary, formatDate } from "../../../shell/kit";
 import type { ReceiptSummary } from "./paymentTypes";
 
@@ -15,13 +16,58 @@ export function matchingReceipts(receipts: ReceiptSummary[], search: string): Re
   return receipts.filter((receipt) => receiptSearchText(receipt).includes(wanted));
 }
 
+// The same, with each receipt's search text made once per load rather than at every key.
+export function useMatchingReceipts(receipts: ReceiptSummary[], search: string): ReceiptSummary[] {
+  const texts = useMemo(() => receipts.map(receiptSearchText), [receipts]);
+  return useMemo(() => {
+    if (search === "") return receipts;
+    const wanted = search.toLowerCase();
+    return receipts.filter((_, index) => texts[index].includes(wanted));
+  }, [receipts, texts, search]);
+}
+
 export function receiptsTotal(receipts: ReceiptSummary[]): number {
   return receipts.reduce((sum, receipt) => sum + Number(receipt.amount || 0), 0);
 }
 
+// The table draws only the receipts in view and what lies just around them: each row is as high
+// as the others (one line of labels, one of small print), and two spacer rows stand for the rest,
+// so that a year of thousands of receipts scrolls as one table.
+export const receiptRowHeight = 58;
+const rowsAround = 12;
+// The height of the scroll area while the browser cannot tell it (before layout, in tests).
+const assumedViewport = 720;
+
+export function visibleRange(count: number, scrollTop: number, viewport: number): { first: number; last: number } {
+  const first = Math.max(0, Math.floor(scrollTop / receiptRowHeight) - rowsAround);
+  const last = Math.min(count, Math.ceil((scrollTop + viewport) / receiptRowHeight) + rowsAround);
+  return { first: Math.min(first, last), last };
+}
+
 export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
+  const wrap = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewport, setViewport] = useState(assumedViewport);
+
+  useEffect(() => {
+    const element = wrap.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setViewport(element.clientHeight || assumedViewport));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // A new search starts at the top of its receipts.
+  useEffect(() => {
+    if (wrap.current) wrap.current.scrollTop = 0;
+    setScrollTop(0);
+  }, [receipts]);
+
+  const { first, last } = visibleRange(receipts.length, scrollTop, viewport);
+  const total = useMemo(() => receiptsTotal(receipts), [receipts]);
+
   return (
-    <div className="table-wrap receipts-table">
+    <div ref={wrap} className="table-wrap receipts-table" onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}>
       <table>
         <thead>
           <tr>
@@ -35,8 +81,9 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
           </tr>
         </thead>
         <tbody>
-          {receipts.map((receipt) => (
-            <tr key={receipt.receipt_key}>
+          {first > 0 ? <tr className="receipts-spacer" aria-hidden="true" style={{ height: first * receiptRowHeight }} /> : null}
+          {receipts.slice(first, last).map((receipt) => (
+            <tr key={receipt.receipt_key} className="receipt-row">
               <td>
                 <code>{receipt.receipt_number}</code>
               </td>
@@ -47,7 +94,7 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
               <td>
                 <Badge tone="blue">{receipt.class_name}</Badge>
               </td>
-              <td>
+              <td className="receipt-labels" title={receipt.categories.join(" · ")}>
                 {receipt.categories.join(" · ")}
                 {receipt.reference ? <small>{receipt.reference}</small> : null}
               </td>
@@ -60,12 +107,15 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
               </td>
             </tr>
           ))}
+          {last < receipts.length ? (
+            <tr className="receipts-spacer" aria-hidden="true" style={{ height: (receipts.length - last) * receiptRowHeight }} />
+          ) : null}
         </tbody>
         <tfoot>
           <tr>
             <td colSpan={6}>Total affiché</td>
             <td>
-              <strong>{formatAriary(receiptsTotal(receipts))}</strong>
+              <strong>{formatAriary(total)}</strong>
             </td>
           </tr>
         </tfoot>

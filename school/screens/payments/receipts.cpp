@@ -23,12 +23,17 @@ std::string lineLabel(const Json& line) {
     return label + " · " + (shown.empty() ? month : shown);
 }
 
+// What the receipts table, its search and the receipt dialog show of a receipt's newest line.
+constexpr const char* kSummaryColumns[] = {"id",      "receipt_key", "receipt_number", "payment_date",   "student",
+                                           "class_name", "method",   "mobile_operator", "reference"};
+
 }  // namespace
 
 Json paymentLines(storage::Database& db, const Json& yearId) {
     return db.select(
-        std::string("SELECT p.*, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, c.name AS class_name, "
-                    "COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, ") +
+        std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
+                    "p.mobile_operator, p.reference, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, "
+                    "c.name AS class_name, COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, ") +
             kReceiptKeySql +
             " AS receipt_key FROM payments p "
             "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
@@ -47,7 +52,8 @@ Json receiptSummaries(const Json& lines) {
         const std::string key = textOf(line, "receipt_key");
         auto [found, isNew] = indexOfKey.try_emplace(key, summaries.size());
         if (isNew) {
-            Json summary = line;
+            Json summary = Json::object();
+            for (const char* column : kSummaryColumns) summary[column] = line.value(column, Json());
             summary["categories"] = Json::array();
             summary["amount"] = 0.0;
             summary["lines"] = Json::array();

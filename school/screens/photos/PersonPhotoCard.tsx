@@ -1,6 +1,6 @@
 import { ImagePlus, Pencil, Trash2, UserRound } from "lucide-react";
 import { useRef } from "react";
-import { Button } from "../../../shell/kit";
+import { Button, LazyPhoto, type PhotoCache } from "../../../shell/kit";
 
 export const photoFileTypes = "image/png,image/jpeg,image/webp";
 
@@ -11,6 +11,9 @@ export type PhotoCardItem = {
   photo_data?: string | null;
 };
 
+// A card whose row does not carry its photo: the photo comes from the cache once the card is in view.
+export type LazyCardPhoto = { photos: PhotoCache; id: number; hasPhoto: boolean | number | null | undefined };
+
 export type PersonPhotoCardProps = {
   item: PhotoCardItem;
   subtitle: string;
@@ -18,6 +21,7 @@ export type PersonPhotoCardProps = {
   onPhoto: (file: File | null) => void;
   onEdit?: () => void;
   onDelete?: () => void;
+  lazyPhoto?: LazyCardPhoto;
 };
 
 export function shownName(item: PhotoCardItem): string {
@@ -25,14 +29,26 @@ export function shownName(item: PhotoCardItem): string {
 }
 
 // One person of the gallery: the picture, the name and what the person is, and the card's actions.
-export function PersonPhotoCard({ item, subtitle, canEdit, onPhoto, onEdit, onDelete }: PersonPhotoCardProps) {
+export function PersonPhotoCard({ item, subtitle, canEdit, onPhoto, onEdit, onDelete, lazyPhoto }: PersonPhotoCardProps) {
   const picker = useRef<HTMLInputElement>(null);
   const name = shownName(item);
   return (
     <article className="photo-card">
-      <div className="photo-frame">
-        {item.photo_data ? <img src={item.photo_data} alt={name} /> : <UserRound aria-hidden="true" />}
-      </div>
+      {lazyPhoto ? (
+        <LazyPhoto
+          photos={lazyPhoto.photos}
+          id={lazyPhoto.id}
+          hasPhoto={lazyPhoto.hasPhoto}
+          inline={item.photo_data}
+          alt={name}
+          className="photo-frame"
+          placeholder={<UserRound aria-hidden="true" />}
+        />
+      ) : (
+        <div className="photo-frame">
+          {item.photo_data ? <img src={item.photo_data} alt={name} /> : <UserRound aria-hidden="true" />}
+        </div>
+      )}
       <div className="photo-card-info">
         <strong>{name}</strong>
         <small>{subtitle}</small>

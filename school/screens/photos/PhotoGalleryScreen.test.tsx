@@ -111,6 +111,22 @@ describe("shownPupils", () => {
 });
 
 describe("PhotoGalleryScreen", () => {
+  it("asks for the pupils' photos apart, once, and reads them again after a refresh", async () => {
+    host.on("photos.pupils", pupilRows.map(({ photo_data, ...row }, index) => ({ ...row, has_photo: index === 2 ? 0 : 1 })));
+    host.on("students.photos", (args: Record<string, unknown>) =>
+      (args.ids as number[]).map((id) => ({ id, photo_data: `${photo}${id}` })),
+    );
+    const props = screenProps({ actualActiveYear: open });
+    const view = render(<PhotoGalleryScreen {...props} />);
+    await waitFor(() => expect(personCard("Rabe Ando").querySelector("img")).toHaveAttribute("src", `${photo}1`));
+    expect(personCard("Rakoto Zoé").querySelector("img")).toHaveAttribute("src", `${photo}2`);
+    expect(personCard("Ébène Lova").querySelector("img")).toBeNull();
+    expect(host.callsOf("students.photos")).toEqual([{ ids: [1, 2] }]);
+
+    view.rerender(<PhotoGalleryScreen {...props} refreshKey={1} />);
+    await waitFor(() => expect(host.callsOf("students.photos")).toHaveLength(2));
+  });
+
   it("shows staff, then teachers, then the year's pupils with their subtitles", async () => {
     await show(screenProps({ actualActiveYear: open }));
     expect(host.callsOf("photos.pupils")).toEqual([{ yearId: 1 }]);

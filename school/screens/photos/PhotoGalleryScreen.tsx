@@ -13,6 +13,7 @@ import {
   YearNotice,
   errorText,
   invokeHost,
+  usePhotos,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -41,6 +42,7 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   const teachers = useQuery<GalleryTeacherRow>("photos.teachers", {}, [refreshKey]);
   const pupils = useQuery<GalleryPupilRow>("photos.pupils", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
   const classes = useQuery<ClassRow>("photos.classes", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
+  const pupilPhotos = usePhotos("students.photos", refreshKey);
   const [staffSearch, setStaffSearch] = useState("");
   const [filters, setFilters] = useState<PupilFilters>({ search: "", classId: "", gender: "", ageBand: "" });
   const [sort, setSort] = useState<PupilSort>("class");
@@ -203,6 +205,7 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
                 subtitle={pupilSubtitle(row, now)}
                 canEdit={canEdit}
                 onPhoto={(file) => void replacePhoto("student", row.id, file)}
+                lazyPhoto={{ photos: pupilPhotos, id: row.id, hasPhoto: row.has_photo }}
               />
             ))}
           </div>

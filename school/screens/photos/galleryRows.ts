@@ -26,7 +26,9 @@ export type GalleryPupilRow = {
   first_name: string | null;
   gender: string | null;
   birth_date: string | null;
-  photo_data: string | null;
+  // The list carries `has_photo`; the photo comes through `students.photos`.
+  photo_data?: string | null;
+  has_photo?: number;
   class_id: number;
   class_name: string;
 };

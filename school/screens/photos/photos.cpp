@@ -68,9 +68,11 @@ Json listTeachers(const Json&, CommandEnv& env) {
         "SELECT id, last_name, first_name, specialty, photo_data FROM teachers WHERE active=1 ORDER BY last_name,first_name");
 }
 
+// The pictures themselves come through `students.photos`, for the cards in view.
 Json listPupils(const Json& args, CommandEnv& env) {
     return env.db.select(
-        "SELECT e.id AS enrollment_id, s.id, s.last_name, s.first_name, s.gender, s.birth_date, s.photo_data, "
+        "SELECT e.id AS enrollment_id, s.id, s.last_name, s.first_name, s.gender, s.birth_date, "
+        "(COALESCE(s.photo_data,'')<>'') AS has_photo, "
         "c.id AS class_id, c.name AS class_name FROM enrollments e JOIN students s ON s.id=e.student_id "
         "JOIN classes c ON c.id=e.class_id WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name",
         Json::array({args["yearId"]}));

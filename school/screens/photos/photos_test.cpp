@@ -85,9 +85,11 @@ TEST_F(PhotosCommands, ListsTheViewedYearsPupilsByClassThenNamesAndItsClasses) {
     EXPECT_EQ(pupils[2]["first_name"], "Zoé");
     EXPECT_EQ(pupils[2]["id"], zoe);
     EXPECT_EQ(pupils[2]["class_id"], cp);
-    for (const char* column : {"enrollment_id", "last_name", "gender", "birth_date", "photo_data"}) {
+    for (const char* column : {"enrollment_id", "last_name", "gender", "birth_date", "has_photo"}) {
         EXPECT_TRUE(pupils[0].contains(column)) << column;
     }
+    // The pictures travel apart, for the cards in view.
+    EXPECT_FALSE(pupils[0].contains("photo_data"));
     EXPECT_TRUE(ok("photos.pupils", {{"yearId", 0}}).empty());
 
     const Json classes = ok("photos.classes", {{"yearId", year}});

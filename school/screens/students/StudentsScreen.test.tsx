@@ -340,6 +340,55 @@ describe("StudentsScreen", () => {
     ]);
   });
 
+  it("asks for the photos of the open folders only and saves an edit with the stored photo", async () => {
+    // The host's rows say whether a pupil has a photo; the photos come on their own.
+    const slim = enrolled.map(({ photo_data, ...row }) => ({ ...row, has_photo: photo_data || row.id === 1 ? 1 : 0 }));
+    host.on("students.list", slim);
+    host.on("students.photos", (args: Record<string, unknown>) =>
+      (args.ids as number[]).map((id) => ({ id, photo_data: id === 1 ? photo + "1" : photo })),
+    );
+    const { props } = await show(screenProps({ actualActiveYear: open }));
+    expect(host.callsOf("students.photos")).toEqual([]);
+
+    await userEvent.click(folderHeader("6e A"));
+    // Rakoto has a photo, Zafy none: one request, for Rakoto only.
+    await waitFor(() => expect(host.callsOf("students.photos")).toEqual([{ ids: [1] }]));
+    await waitFor(() => expect(document.querySelector(".student-folder.expanded .table-avatar img")).toHaveAttribute("src", photo + "1"));
+
+    // The edit form takes the photo from the cache, and saving keeps it.
+    await userEvent.click(screen.getAllByRole("button", { name: "Modifier l’élève" })[0]);
+    const dialog = screen.getByRole("dialog");
+    expect(dialog.querySelector(".photo-preview img")).toHaveAttribute("src", photo + "1");
+    host.on("students.update", { student_id: 1, enrollment_id: 100 });
+    await userEvent.click(within(dialog).getByRole("button", { name: "Enregistrer l’inscription" }));
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Fiche de l’élève modifiée."));
+    expect(host.callsOf("students.update")[0]).toMatchObject({ enrollmentId: 100, photo_data: photo + "1" });
+    expect(host.callsOf("students.photos")).toHaveLength(1);
+  });
+
+  it("cannot save an edit before the pupil's stored photo is in", async () => {
+    host.on("students.list", enrolled.map(({ photo_data, ...row }) => ({ ...row, has_photo: photo_data ? 1 : 0 })));
+    // The photos' answers wait until the test lets them through.
+    host.on("students.photos", (args: Record<string, unknown>) => (args.ids as number[]).map((id) => ({ id, photo_data: photo })));
+    const bridge = (window as unknown as { webkit: { messageHandlers: { tavelune: { postMessage: (m: string) => Promise<unknown> } } } })
+      .webkit.messageHandlers.tavelune;
+    const answerNow = bridge.postMessage;
+    let release: () => void = () => undefined;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    bridge.postMessage = async (message: string) =>
+      message.includes('"students.photos"') ? released.then(() => answerNow(message)) : answerNow(message);
+    const answer = (_rows: unknown) => release();
+    await show(screenProps({ actualActiveYear: open }));
+    await userEvent.click(folderHeader("5e A"));
+    await userEvent.click(screen.getAllByRole("button", { name: "Modifier l’élève" })[0]);
+    const dialog = screen.getByRole("dialog");
+    const saveButton = within(dialog).getByRole("button", { name: "Enregistrer l’inscription" });
+    await waitFor(() => expect(saveButton).toBeDisabled());
+    answer([{ id: 2, photo_data: photo }]);
+    await waitFor(() => expect(saveButton).toBeEnabled());
+    expect(dialog.querySelector(".photo-preview img")).toHaveAttribute("src", photo);
+  });
+
   it("takes a picked photo through the compressor and keeps the previous one when it refuses", async () => {
     const { props } = await show(screenProps({ actualActiveYear: open }));
     await userEvent.click(screen.getByRole("button", { name: "Inscrire / réinscrire" }));

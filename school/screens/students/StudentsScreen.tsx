@@ -26,10 +26,12 @@ import {
   SelectInput,
   TextInput,
   YearNotice,
+  LazyPhoto,
   compressImage,
   errorText,
   formatDate,
   invokeHost,
+  usePhotos,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -120,6 +122,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const enrolled = useQuery<EnrolledStudent>("students.list", yearArgs, [refreshKey], viewed);
   const classes = useQuery<SchoolClass>("students.classes", yearArgs, [refreshKey], viewed);
   const choices = useQuery<StudentChoice>("students.choices", yearArgs, [refreshKey], viewed);
+  const photos = usePhotos("students.photos", refreshKey);
 
   const [search, setSearch] = useState("");
   const [openFolders, setOpenFolders] = useState<ReadonlySet<number>>(new Set());
@@ -127,6 +130,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const [editing, setEditing] = useState<EnrolledStudent | null>(null);
   const [form, setForm] = useState<StudentForm>(defaultForm);
   const [saving, setSaving] = useState(false);
+  const [photoLoading, setPhotoLoading] = useState(false);
   const savingRef = useRef(false);
   const [removal, setRemoval] = useState<EnrolledStudent | null>(null);
   const documents = usePupilDocuments();
@@ -151,10 +155,41 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
     setFormOpen(true);
   };
 
+  // The list rows leave the photo out: the form takes it from the cache or asks for it.
+  const photoOfRecord = async (id: number, hasPhoto: number | undefined, inline?: string | null) => {
+    if (inline) return inline;
+    if (!hasPhoto) return "";
+    try {
+      return await photos.load(id);
+    } catch (error) {
+      notify(errorText(error), "error");
+      return "";
+    }
+  };
+
+  // An edit writes the photo the form holds: it cannot be saved before the stored one is in.
   const openEdit = (row: EnrolledStudent) => {
     setEditing(row);
     setForm(formOf(row));
     setFormOpen(true);
+    const known = row.photo_data || (row.has_photo ? photos.photoOf(row.id) : "");
+    if (known !== undefined) {
+      setForm((current) => ({ ...current, photo_data: known }));
+      return;
+    }
+    setPhotoLoading(true);
+    photos.load(row.id).then(
+      (photo) => {
+        setForm((current) => (current.mode === "edit" && current.existing_id === String(row.id) ? { ...current, photo_data: photo } : current));
+        setPhotoLoading(false);
+      },
+      (error: unknown) => {
+        setPhotoLoading(false);
+        setFormOpen(false);
+        setEditing(null);
+        notify(errorText(error), "error");
+      },
+    );
   };
 
   const closeForm = () => {
@@ -170,6 +205,10 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const chooseStudent = (value: string) => {
     const chosen = choices.rows.find((choice) => String(choice.id) === value);
     setForm((current) => ({ ...current, existing_id: value, photo_data: chosen?.photo_data ?? "" }));
+    if (!chosen) return;
+    void photoOfRecord(chosen.id, chosen.has_photo, chosen.photo_data).then((photo) =>
+      setForm((current) => (current.mode === "existing" && current.existing_id === value ? { ...current, photo_data: photo } : current)),
+    );
   };
 
   const choosePhoto = async (event: ChangeEvent<HTMLInputElement>) => {
@@ -186,7 +225,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
   const save = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
-    if (savingRef.current) return;
+    if (savingRef.current || photoLoading) return;
     savingRef.current = true;
     setSaving(true);
     const classId = form.class_id === "" ? null : Number(form.class_id);
@@ -338,9 +377,15 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
                         {pupils.map((row) => (
                           <tr key={row.enrollment_id}>
                             <td>
-                              <div className="table-avatar">
-                                {row.photo_data ? <img src={row.photo_data} alt="" /> : <UserRound aria-hidden="true" />}
-                              </div>
+                              <LazyPhoto
+                                photos={photos}
+                                id={row.id}
+                                hasPhoto={row.has_photo}
+                                inline={row.photo_data}
+                                alt=""
+                                className="table-avatar"
+                                placeholder={<UserRound aria-hidden="true" />}
+                              />
                             </td>
                             <td>
                               <code>{row.registration_number}</code>
@@ -585,7 +630,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
               <Button type="button" variant="ghost" disabled={saving} onClick={closeForm}>
                 Annuler
               </Button>
-              <Button type="submit" disabled={saving}>
+              <Button type="submit" disabled={saving || photoLoading}>
                 {saving ? "Enregistrement…" : "Enregistrer l’inscription"}
               </Button>
             </div>

@@ -12,7 +12,9 @@ export type StudentRecord = {
   guardian_name: string | null;
   guardian_phone: string | null;
   notes?: string | null;
-  photo_data: string | null;
+  // The lists carry `has_photo`; the photo itself comes through `students.photos`.
+  photo_data?: string | null;
+  has_photo?: number;
   created_at?: string;
 };
 

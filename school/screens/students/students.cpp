@@ -66,9 +66,21 @@ Json reportedAs(const std::string& prefix, const char* uniqueRefusal, Job&& job)
     }
 }
 
+// A pupil's columns as the lists carry them: every column but the photo, which travels on its own
+// (`students.photos`) for the rows the page shows; `has_photo` tells whether there is one.
+const std::string kPupilColumns =
+    "s.id, s.registration_number, s.last_name, s.first_name, s.gender, s.birth_date, s.birth_place, "
+    "s.address, s.guardian_name, s.guardian_phone, s.notes, s.created_at, "
+    "(COALESCE(s.photo_data,'')<>'') AS has_photo";
+
+// The most photos one call answers: the rows in view, never a whole school at once.
+constexpr std::size_t kMostPhotosPerCall = 200;
+
 Json listEnrolled(const Json& args, CommandEnv& env) {
     return env.db.select(
-        "SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, s.* "
+        "SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, " +
+            kPupilColumns +
+            " "
         "FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
         "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name",
         Json::array({args["yearId"]}));
@@ -82,8 +94,9 @@ Json listClasses(const Json& args, CommandEnv& env) {
 // enrolment (latest year start first, then latest enrolment).
 Json listChoices(const Json& args, CommandEnv& env) {
     return env.db.select(
-        "SELECT s.*, "
-        "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+        "SELECT " + kPupilColumns +
+            ", "
+            "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
         "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
         "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
         "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_year, "
@@ -92,6 +105,20 @@ Json listChoices(const Json& args, CommandEnv& env) {
         "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
         "FROM students s ORDER BY s.last_name, s.first_name",
         Json::array({args["yearId"]}));
+}
+
+// The photos of the pupil records asked for, as {id, photo_data} ("" when a pupil has none); ids
+// that name no pupil are left out.
+Json listPhotos(const Json& args, CommandEnv& env) {
+    const Json& ids = args["ids"];
+    if (ids.size() > kMostPhotosPerCall) throw AppError("Trop de photos demandées à la fois.");
+    for (const Json& id : ids) {
+        if (!id.is_number_integer()) throw AppError("Identifiant d’élève invalide.");
+    }
+    return env.db.select(
+        "SELECT id, COALESCE(photo_data,'') AS photo_data FROM students "
+        "WHERE id IN (SELECT value FROM json_each($1)) ORDER BY id",
+        Json::array({ids.dump()}));
 }
 
 // A new pupil with its first enrolment, or a known pupil enrolled again, in the given year. The
@@ -215,6 +242,7 @@ void registerStudentsCommands(shell::CommandTable& table) {
     table.add({"students.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrolled});
     table.add({"students.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
     table.add({"students.choices", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listChoices});
+    table.add({"students.photos", Access::SignedIn, Runs::Read, {arg::array("ids")}, listPhotos});
 
     std::vector<shell::ArgSpec> enrolArgs = {arg::optional(arg::integer("yearId")), arg::text("mode"),
                                              arg::optional(arg::integer("existing_id"))};

@@ -140,6 +140,33 @@ TEST_F(StudentsCommands, ChoicesShowEveryRecordWithItsLatestEnrolment) {
     EXPECT_EQ(fromLastYear[1]["enrolled_current_year"], 0);
 }
 
+// Lists carry whether a pupil has a photo; the photos come on their own, for the ids asked.
+TEST_F(StudentsCommands, PhotosTravelApartFromTheLists) {
+    const Json withPhoto = enrolNew("M-1", "Andry", year, classA);
+    const Json without = enrolNew("M-2", "Rasoa", year, classA);
+    insert("UPDATE students SET photo_data=$1 WHERE id=$2", Json::array({kRedJpeg, id(withPhoto, "student_id")}));
+
+    for (const char* list : {"students.list", "students.choices"}) {
+        const Json rows = ok(list, {{"yearId", year}});
+        ASSERT_EQ(rows.size(), 2u) << list;
+        EXPECT_FALSE(rows[0].contains("photo_data")) << list;
+        EXPECT_EQ(rows[0]["has_photo"], 1) << list;
+        EXPECT_EQ(rows[1]["has_photo"], 0) << list;
+    }
+
+    const Json photos =
+        ok("students.photos", {{"ids", Json::array({id(without, "student_id"), 999, id(withPhoto, "student_id")})}});
+    ASSERT_EQ(photos.size(), 2u);
+    EXPECT_EQ(photos[0]["id"], withPhoto["student_id"]);
+    EXPECT_EQ(photos[0]["photo_data"], kRedJpeg);
+    EXPECT_EQ(photos[1]["id"], without["student_id"]);
+    EXPECT_EQ(photos[1]["photo_data"], "");
+    EXPECT_TRUE(ok("students.photos", {{"ids", Json::array()}}).empty());
+
+    EXPECT_EQ(refusal("students.photos", {{"ids", Json::array({"1"})}}), "Identifiant d’élève invalide.");
+    EXPECT_EQ(refusal("students.photos", {{"ids", Json(std::vector<int>(201, 1))}}), "Trop de photos demandées à la fois.");
+}
+
 TEST_F(StudentsCommands, ANewPupilIsStoredWithItsFirstEnrolment) {
     Json form = newPupil("  ELV-0001 ", "\u00a0Rakoto ", year, classA);
     form["first_name"] = " Hery ";

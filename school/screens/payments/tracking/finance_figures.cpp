@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
@@ -33,10 +34,6 @@ std::optional<std::int64_t> idOf(const Json& row, const char* key) {
     return found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
 }
 
-bool sameId(const Json& row, const char* key, const std::optional<std::int64_t>& id) {
-    return id && idOf(row, key) == id;
-}
-
 const Json& listOf(const Json& rows) {
     static const Json empty = Json::array();
     return rows.is_array() ? rows : empty;
@@ -61,6 +58,61 @@ struct Movement {
     double expenses = 0;
     double payroll = 0;
 };
+
+using Id = std::int64_t;
+
+// The year's rows gathered by id, each list read once.
+struct YearIndex {
+    std::unordered_map<Id, std::vector<double>> feeTermsOfClass;        // amount × dues factor, fee-type order
+    std::unordered_map<Id, std::vector<double>> memberFeesOfEnrolment;  // membership fees, membership order
+    std::unordered_map<Id, double> paidByEnrolment;                     // lines added in their order
+    std::unordered_map<Id, double> collectedByFeeType;
+    std::unordered_map<Id, double> collectedByActivity;
+    std::unordered_map<Id, std::int64_t> pupilsOfClass;
+    std::unordered_map<Id, std::int64_t> membersOfActivity;
+};
+
+YearIndex indexYear(const FinanceRows& rows, int months) {
+    YearIndex index;
+    for (const Json& fee : listOf(rows.categories)) {
+        if (const auto classId = idOf(fee, "class_id")) {
+            index.feeTermsOfClass[*classId].push_back(amountOf(fee, "amount") *
+                                                      duesFactor(textOf(fee, "frequency"), months));
+        }
+    }
+    for (const Json& member : listOf(rows.activityMembers)) {
+        if (const auto id = idOf(member, "enrollment_id")) index.memberFeesOfEnrolment[*id].push_back(amountOf(member, "fee"));
+        if (const auto id = idOf(member, "activity_id")) ++index.membersOfActivity[*id];
+    }
+    for (const Json& line : listOf(rows.payments)) {
+        const double amount = amountOf(line, "amount");
+        if (const auto id = idOf(line, "enrollment_id")) index.paidByEnrolment[*id] += amount;
+        if (const auto id = idOf(line, "fee_type_id")) index.collectedByFeeType[*id] += amount;
+        if (const auto id = idOf(line, "activity_id")) index.collectedByActivity[*id] += amount;
+    }
+    for (const Json& pupil : listOf(rows.pupils)) {
+        if (const auto classId = idOf(pupil, "class_id")) ++index.pupilsOfClass[*classId];
+    }
+    return index;
+}
+
+const std::vector<double>& termsOf(const std::unordered_map<Id, std::vector<double>>& terms, const std::optional<Id>& id) {
+    static const std::vector<double> none;
+    if (!id) return none;
+    const auto found = terms.find(*id);
+    return found == terms.end() ? none : found->second;
+}
+
+template <class Value>
+Value valueOf(const std::unordered_map<Id, Value>& values, const std::optional<Id>& id) {
+    if (!id) return Value{};
+    const auto found = values.find(*id);
+    return found == values.end() ? Value{} : found->second;
+}
+double sumOf(const std::unordered_map<Id, double>& sums, const std::optional<Id>& id) { return valueOf(sums, id); }
+std::int64_t countOf(const std::unordered_map<Id, std::int64_t>& counts, const std::optional<Id>& id) {
+    return valueOf(counts, id);
+}
 
 }  // namespace
 
@@ -100,7 +152,6 @@ std::string recoveryText(double paid, double target) {
 Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
     const Json& payments = listOf(rows.payments);
     const Json& pupils = listOf(rows.pupils);
-    const Json& members = listOf(rows.activityMembers);
     const int months = monthsOfYear(rows.year, today);
 
     // The period's income and, for the director, spending; the monthly movements with them.
@@ -129,6 +180,11 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         }
     }
 
+    // One pass over each list gathers, per id, what the pupils and fee rows need. Each figure then
+    // adds up the same terms in the same order as a walk of the whole list for every pupil and
+    // every fee would, so the sums come out bit for bit the same.
+    const YearIndex index = indexYear(rows, months);
+
     // What each pupil owes for the whole year and what the year's lines paid, whatever the period.
     std::vector<Json> dues;
     double target = 0;
@@ -137,16 +193,9 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         const auto id = idOf(pupil, "id");
         const auto classId = idOf(pupil, "class_id");
         double expected = 0;
-        for (const Json& fee : listOf(rows.categories)) {
-            if (sameId(fee, "class_id", classId)) expected += amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months);
-        }
-        for (const Json& member : members) {
-            if (sameId(member, "enrollment_id", id)) expected += amountOf(member, "fee");
-        }
-        double paid = 0;
-        for (const Json& line : payments) {
-            if (sameId(line, "enrollment_id", id)) paid += amountOf(line, "amount");
-        }
+        for (double term : termsOf(index.feeTermsOfClass, classId)) expected += term;
+        for (double fee : termsOf(index.memberFeesOfEnrolment, id)) expected += fee;
+        const double paid = sumOf(index.paidByEnrolment, id);
         target += expected;
         paidTotal += paid;
         Json due = pupil;
@@ -172,14 +221,8 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
                     {"remaining", std::max(0.0, expected - collected)}};
     };
     for (const Json& fee : listOf(rows.categories)) {
-        const auto id = idOf(fee, "id");
-        const auto classId = idOf(fee, "class_id");
-        const auto enrolled = std::count_if(pupils.begin(), pupils.end(),
-                                            [&](const Json& pupil) { return sameId(pupil, "class_id", classId); });
-        double collected = 0;
-        for (const Json& line : payments) {
-            if (sameId(line, "fee_type_id", id)) collected += amountOf(line, "amount");
-        }
+        const auto enrolled = countOf(index.pupilsOfClass, idOf(fee, "class_id"));
+        const double collected = sumOf(index.collectedByFeeType, idOf(fee, "id"));
         const double expected =
             amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * static_cast<double>(enrolled);
         fees.push_back(feeRow("fee", fee.value("id", Json()), textOf(fee, "name"),
@@ -187,14 +230,9 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
     }
     for (const Json& activity : listOf(rows.activities)) {
         const auto id = idOf(activity, "id");
-        const auto memberships = std::count_if(members.begin(), members.end(),
-                                               [&](const Json& member) { return sameId(member, "activity_id", id); });
-        double collected = 0;
-        for (const Json& line : payments) {
-            if (sameId(line, "activity_id", id)) collected += amountOf(line, "amount");
-        }
         fees.push_back(feeRow("activity", activity.value("id", Json()), textOf(activity, "name"), "Activité",
-                              amountOf(activity, "fee") * static_cast<double>(memberships), collected));
+                              amountOf(activity, "fee") * static_cast<double>(countOf(index.membersOfActivity, id)),
+                              sumOf(index.collectedByActivity, id)));
     }
 
     Json monthly = Json::array();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "school/documents/french_texts.hpp"
-#include "school/screens/payments/receipts.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "shell/command_env.hpp"
 
@@ -20,12 +19,19 @@ std::string text(const Json& args, const char* key) {
     return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
 }
 
-// The rows the payments screen loads for the year; the expenses and payrolls only for the director.
-FinanceRows yearRows(storage::Database& db, const Json& yearId, bool director) {
+}  // namespace
+
+FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool director) {
     const Json year = Json::array({yearId});
     FinanceRows rows;
     rows.year = db.selectOne("SELECT start_date, end_date FROM academic_years WHERE id=$1", year);
-    rows.payments = paymentLines(db, yearId);
+    // Only what the figures read, from the lines the payments screen lists and in its order (sums
+    // add up line by line in it).
+    rows.payments = db.select(
+        "SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
+        "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
+        "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
+        year);
     rows.pupils = db.select(
         "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
         "FROM enrollments e JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
@@ -47,9 +53,11 @@ FinanceRows yearRows(storage::Database& db, const Json& yearId, bool director) {
     return rows;
 }
 
+namespace {
+
 Json summary(const Json& args, CommandEnv& env) {
     const bool director = env.session.require().isDirector();
-    const FinanceRows rows = yearRows(env.db, args["yearId"], director);
+    const FinanceRows rows = financeRowsOfYear(env.db, args["yearId"], director);
     return Json::array({financeFigures(rows, {text(args, "from"), text(args, "to")}, director, todayIsoDate())});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include "school/screens/payments/tracking/finance_figures.hpp"
 #include "shell/command_table.hpp"
+#include "storage/database.hpp"
 
 namespace tavelune::school {
 
@@ -10,5 +12,9 @@ namespace tavelune::school {
 //       For the director only: the period's expenses, salaries, spending and balance, and the
 //       expenses, payroll and balance of each month. A secretary's answer holds none of them.
 void registerFinanceTrackingCommands(shell::CommandTable& table);
+
+// The rows of the year that the figures are made from; the expenses and payrolls only for the
+// director.
+FinanceRows financeRowsOfYear(storage::Database& db, const shell::Json& yearId, bool director);
 
 }  // namespace tavelune::school

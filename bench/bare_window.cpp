@@ -1,0 +1,90 @@
+// A bare WebKitGTK window that loads the program's own page, served from the same embedded files
+// under the same scheme, without a core behind it: the yardstick of the cold-start benchmark.
+// Prints "shown <epoch ms>" once the page has drawn its first screen (#root holds something other
+// than the loading screen), then quits.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "school/content_policy.hpp"
+#include "shell/platform/embedded_assets.hpp"
+
+namespace {
+
+constexpr const char* kReadyScript = R"js(
+(() => {
+  const report = () => window.webkit.messageHandlers.bare.postMessage(String(performance.timeOrigin + performance.now()));
+  const shown = () => {
+    const root = document.getElementById("root");
+    return root && root.children.length > 0 && !document.querySelector(".app-loading");
+  };
+  const watch = () => {
+    if (shown()) return requestAnimationFrame(report);
+    new MutationObserver((_, observer) => {
+      if (!shown()) return;
+      observer.disconnect();
+      requestAnimationFrame(report);
+    }).observe(document, { childList: true, subtree: true });
+  };
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
+  else watch();
+})();
+)js";
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    const auto asset = tavelune::shell::loadEmbeddedAsset(webkit_uri_scheme_request_get_path(request));
+    if (!asset) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(asset->body.data(), asset->body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
+    webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void onShown(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    std::printf("shown %s\n", text);
+    std::fflush(stdout);
+    g_free(text);
+    gtk_main_quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    WebKitWebContext* web = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(web, tavelune::school::kPageScheme, &serve, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+    webkit_security_manager_register_uri_scheme_as_secure(security, tavelune::school::kPageScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, tavelune::school::kPageScheme);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-received::bare", G_CALLBACK(&onShown), nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "bare");
+    WebKitUserScript* script = webkit_user_script_new(kReadyScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(tavelune::school::kPageOrigin) + "/index.html").c_str());
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}

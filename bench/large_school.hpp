@@ -1,0 +1,59 @@
+#pragma once
+// The large school the benchmarks measure: 10 years, 3,000 pupils, 1,000 enrolled a year in 30
+// classes, 12 subjects, 360,000 grades, 100,000 payments (10,000 receipts in the active year),
+// 50,000 attendance rows; optionally a photo of about 10 KB for every pupil. Built once into the
+// build folder and reused by every later run (a change of `kGeneratorVersion` builds it again).
+#include <filesystem>
+#include <string>
+
+#include "storage/connection.hpp"
+#include "storage/open_sequence.hpp"
+#include "storage/test_support/sample_school.hpp"
+
+namespace tavelune::bench {
+
+inline constexpr int kGeneratorVersion = 1;
+
+inline const testing::SampleSchoolSize kLargeSchool{
+    .years = 10,
+    .pupils = 3000,
+    .enrolledPerYear = 1000,
+    .classesPerYear = 30,
+    .subjectsPerYear = 12,
+    .teachers = 30,
+    .periods = 3,
+    .paymentsPerEnrollment = 10,
+    .attendanceDaysPerYear = 5,
+};
+
+// A JPEG-like data URL of about 10 KB per pupil, different for each.
+inline void givePhotosToEveryPupil(storage::Connection& c) {
+    c.exec("UPDATE students SET photo_data='data:image/jpeg;base64,/9j/'||substr(hex(randomblob(5120)),1,10210)");
+}
+
+// The database file of the large school, in its current shape (already through the open
+// sequence, its log folded in), built on first use.
+inline std::filesystem::path largeSchoolFile(bool withPhotos) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(TAVELUNE_BINARY_DIR) / "bench-data";
+    const fs::path file = folder / ("large-school-v" + std::to_string(kGeneratorVersion) +
+                                    (withPhotos ? "-photos" : "") + ".db");
+    if (fs::exists(file)) return file;
+    fs::create_directories(folder);
+    const fs::path building = fs::path(file).concat(".building");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(building).concat(suffix));
+    {
+        storage::Connection c(building);
+        c.applySettings();
+        storage::runOpenSequence(c);
+        testing::fillSampleSchool(c, kLargeSchool);
+        if (withPhotos) givePhotosToEveryPupil(c);
+        storage::runOpenSequence(c);
+        c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(building).concat(suffix));
+    fs::rename(building, file);
+    return file;
+}
+
+}  // namespace tavelune::bench

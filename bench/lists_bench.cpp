@@ -1,0 +1,162 @@
+// Every list the screens load, on the large school of bench/large_school.hpp, without and with a
+// photo per pupil: the time from the command to its answer as the text the page receives, beside
+// the 50 ms goal, with the answer's size; then the memory the process holds, beside 250 MiB.
+//
+// Lists: every reading command whose only required argument is the year (documents, dialogs and
+// the network left out), plus the lists that need a choice (a class, a pupil, a search).
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench/large_school.hpp"
+#include "school/http_client.hpp"
+#include "shell/command_env.hpp"
+#include "shell/command_table.hpp"
+#include "shell/dialogs_test_support.hpp"
+#include "shell/dispatcher.hpp"
+#include "storage/test_support/test_database.hpp"
+
+namespace {
+
+using namespace tavelune;
+using shell::Json;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGoalMs = 50;
+constexpr double kMemoryGoalMiB = 250;
+constexpr int kRuns = 5;
+
+// Commands that print, open a dialog, reach the network, maintain the database or act on the
+// session are not lists; the grade history is measured as the screen asks for it, with a search.
+const std::regex kNotAList("Pdf|pdf|[Dd]ocument|[Pp]rint|[Ee]xport|check|[Dd]ialog|import|backup|restore|reset|"
+                           "session|startup|today|signOut|current|^grades\\.history$");
+
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+struct Measured {
+    std::string name;
+    double medianMs = 0;
+    std::size_t bytes = 0;
+    std::string error = {};
+};
+
+class School {
+public:
+    explicit School(const std::filesystem::path& file) : db_(testing::openTestDatabase(file)) {
+        shell::registerAllCommands(table_);
+        session_.signIn({1, "directeur", {{"role", "directeur"}}});
+        year_ = db_->selectOne("SELECT id FROM academic_years WHERE is_active=1 ORDER BY id DESC LIMIT 1")["id"];
+        const Json pick = db_->selectOne(
+            "SELECT e.id AS enrollment, e.class_id AS class, "
+            "(SELECT MIN(subject_id) FROM subject_classes sc WHERE sc.class_id=e.class_id) AS subject "
+            "FROM enrollments e WHERE e.academic_year_id=$1 ORDER BY e.id LIMIT 1",
+            Json::array({year_}));
+        enrolment_ = pick["enrollment"];
+        class_ = pick["class"];
+        subject_ = pick["subject"];
+    }
+
+    // The calls the screens make, each with the arguments a screen would send.
+    std::vector<std::pair<std::string, Json>> calls() const {
+        std::vector<std::pair<std::string, Json>> found;
+        for (const std::string& name : table_.names()) {
+            const shell::Command* command = table_.find(name);
+            if (command->runs != shell::Runs::Read || std::regex_search(name, kNotAList)) continue;
+            Json args = Json::object();
+            bool fits = true;
+            for (const shell::ArgSpec& spec : command->args) {
+                if (spec.key == "yearId") args["yearId"] = year_;
+                else if (!spec.optional) fits = false;
+            }
+            if (fits) found.emplace_back(name, args);
+        }
+        Json photoIds = Json::array();
+        for (const Json& row : db_->select("SELECT student_id FROM enrollments WHERE academic_year_id=$1 ORDER BY id LIMIT 40",
+                                           Json::array({year_}))) {
+            photoIds.push_back(row["student_id"]);
+        }
+        found.emplace_back("students.photos", Json{{"ids", photoIds}});
+        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 250"}});
+        found.emplace_back("grades.entryRows",
+                           Json{{"yearId", year_}, {"classId", class_}, {"subjectId", subject_}, {"period", "1er trimestre"}});
+        found.emplace_back("grades.subjects", Json{{"yearId", year_}, {"classId", class_}});
+        found.emplace_back("payments.choices", Json{{"yearId", year_}, {"classId", class_}, {"enrollmentId", enrolment_}});
+        found.emplace_back("payments.paidMonths", Json{{"yearId", year_}, {"enrollmentId", enrolment_}});
+        return found;
+    }
+
+    Measured measure(const std::string& name, const Json& args) {
+        Measured m{name + " " + args.dump().substr(0, 40)};
+        const shell::Command* command = table_.find(name);
+        if (!command) return {m.name, 0, 0, "absent"};
+        if (const std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {m.name, 0, 0, refusal};
+        std::vector<double> times;
+        for (int i = 0; i < kRuns; ++i) {
+            const auto start = Clock::now();
+            const shell::Outcome outcome = dispatcher_.runNow(*command, args);
+            if (!outcome.ok) return {m.name, 0, 0, outcome.error};
+            const std::string text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            m.bytes = text.size();
+        }
+        std::sort(times.begin(), times.end());
+        m.medianMs = times[times.size() / 2];
+        return m;
+    }
+
+private:
+    std::unique_ptr<storage::Database> db_;
+    shell::Session session_;
+    shell::testing::NoDialogs dialogs_;
+    school::HttpClient http_;
+    testing::TempDir dataDir_;  // whatever a command writes beside the database goes here
+    shell::CommandEnv env_{*db_, session_, dialogs_, http_, dataDir_.path(), [] {}};
+    shell::CommandTable table_;
+    shell::WorkerPool workers_{1};
+    shell::Dispatcher dispatcher_{table_, env_, workers_, [](std::function<void()> work) { work(); }};
+    Json year_, enrolment_, class_, subject_;
+};
+
+int measureSchool(bool withPhotos) {
+    std::printf("\n== large school %s photos (%s)\n", withPhotos ? "with" : "without",
+                bench::largeSchoolFile(withPhotos).filename().c_str());
+    School school(bench::largeSchoolFile(withPhotos));
+    int slow = 0;
+    std::printf("%-62s %10s %10s  %s\n", "list", "median ms", "answer KB", "goal 50 ms");
+    for (const auto& [name, args] : school.calls()) {
+        const Measured m = school.measure(name, args);
+        if (!m.error.empty()) {
+            std::printf("%-62s %10s %10s  (%s)\n", m.name.c_str(), "-", "-", m.error.c_str());
+            continue;
+        }
+        const bool ok = m.medianMs <= kGoalMs;
+        slow += ok ? 0 : 1;
+        std::printf("%-62s %10.1f %10.1f  %s\n", m.name.c_str(), m.medianMs, m.bytes / 1024.0, ok ? "ok" : "SLOW");
+    }
+    const double held = residentMiB();
+    malloc_trim(0);
+    std::printf("memory after the lists: %.0f MiB, after giving back freed memory: %.0f MiB (goal under %.0f MiB)\n", held,
+                residentMiB(), kMemoryGoalMiB);
+    return slow;
+}
+
+}  // namespace
+
+int main() {
+    const int slow = measureSchool(false) + measureSchool(true);
+    std::printf("\n%d list(s) above the 50 ms goal\n", slow);
+    return 0;
+}

@@ -1,0 +1,164 @@
+// Screens of the large school (bench/large_school.hpp, built by lists_bench) on the real
+// executable under Xvfb, measured inside the page:
+//   - each heavy screen, from its side-bar click to its rows drawn (goal 300 ms);
+//   - a key typed in each search, to the list drawn again (goal 50 ms);
+//   - a receipt saved, to its toast and the updated receipts table (goal 300 ms);
+//   - the program's resident memory after the heaviest screens (goal under 250 MiB).
+// Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { appIdentifier, newDataHome, repoRoot, startApp } from "../tests/e2e/harness.mjs";
+import { openTab, signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
+
+const goalScreenMs = 300;
+const goalKeyMs = 50;
+const goalMemoryMiB = 250;
+const runs = 3;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const verdict = (value, goal) => (value <= goal ? "ok" : "SLOW");
+
+// Clicks a button whose text contains `label` (within `scope`), then waits in the page until
+// `ready` (a function body over `document`) holds, plus one painted frame; answers the time in ms.
+const clickAndWait = (app, scope, label, ready) =>
+  app.asyncScript(
+    `const [scope, label, ready, done] = arguments;
+     const holds = new Function("document", ready);
+     const button = [...document.querySelectorAll(scope)].find((b) => b.textContent.includes(label));
+     if (!button) return done(-1);
+     const start = performance.now();
+     button.click();
+     const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
+     requestAnimationFrame(check);`,
+    [scope, label, ready],
+    60000,
+  );
+
+// Types one more character into the search box, then waits until `ready` holds.
+const typeAndWait = (app, placeholder, text, ready) =>
+  app.asyncScript(
+    `const [placeholder, text, ready, done] = arguments;
+     const holds = new Function("document", ready);
+     const input = document.querySelector('input[placeholder="' + placeholder + '"]');
+     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     const start = performance.now();
+     setter.call(input, text);
+     input.dispatchEvent(new Event("input", { bubbles: true }));
+     const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
+     requestAnimationFrame(check);`,
+    [placeholder, text, ready],
+    60000,
+  );
+
+const idle = `return !document.querySelector(".workspace .loading, main .loading");`;
+const screens = [
+  { module: "Élèves & inscriptions", ready: `${idle.replace("return ", "return document.querySelector('.student-folder') && ")}` },
+  { module: "Saisies des Notes & Création Bulletin", ready: `${idle.replace("return ", "return document.querySelector('input[placeholder^=\"Nom, prénom\"]') && ")}` },
+  { module: "Paiements", ready: `${idle.replace("return ", "return document.querySelector('.receipts-table tr.receipt-row') && ")}` },
+  { module: "Galerie des photos", ready: `${idle.replace("return ", "return document.querySelector('.photo-grid .photo-card') && ")}` },
+  { module: "Tableau de bord", ready: idle },
+];
+
+function residentMiB(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+}
+
+async function measureSchool(withPhotos) {
+  const source = join(repoRoot, "build", "bench-data", `large-school-v1${withPhotos ? "-photos" : ""}.db`);
+  if (!existsSync(source)) {
+    console.log(`(${source} is missing: run build/lists_bench first)`);
+    return;
+  }
+  console.log(`\n== screens of the large school ${withPhotos ? "with" : "without"} photos`);
+  const dataHome = newDataHome();
+  mkdirSync(join(dataHome, appIdentifier), { recursive: true });
+  const file = join(dataHome, appIdentifier, "tavelune.db");
+  copyFileSync(source, file);
+  // The generated accounts have no usable password: the benchmark makes its own director.
+  sql({ dataDir: join(dataHome, appIdentifier) }, "DELETE FROM users");
+  const app = await startApp({ dataHome });
+  try {
+    await signUpAndIn(app);
+    await app.waitFor(".sidebar");
+    for (const screen of screens) {
+      const times = [];
+      for (let run = 0; run < runs; run++) {
+        await clickAndWait(app, ".sidebar button", "Années scolaires", idle);
+        times.push(await clickAndWait(app, ".sidebar button", screen.module, screen.ready));
+      }
+      const ms = median(times);
+      console.log(`${screen.module.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(ms, goalScreenMs)}`);
+    }
+
+    // Searches: one key more on a typed search, to the list drawn again.
+    await clickAndWait(app, ".sidebar button", "Paiements", screens[2].ready);
+    const receiptsKey = await typeAndWait(app, "Élève, classe, frais ou référence…", "élève 1", `return document.querySelectorAll('.receipts-table tr.receipt-row').length > 0;`);
+    console.log(`${"key typed in the receipts search".padEnd(40)} ${receiptsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(receiptsKey, goalKeyMs)}`);
+    await typeAndWait(app, "Élève, classe, frais ou référence…", "", "return true;");
+
+    const save = await saveOneReceipt(app);
+    if (save !== null) console.log(`${"receipt saved to toast and table".padEnd(40)} ${save.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(save, goalScreenMs)}`);
+
+    await clickAndWait(app, ".sidebar button", screens[1].module, screens[1].ready);
+    const historyKey = await typeAndWait(app, "Nom, prénom ou matricule de l’élève…", "élève 12", `return !!document.querySelector('.grade-history tbody tr');`);
+    console.log(`${"key typed in the grade history search".padEnd(40)} ${historyKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(historyKey, goalKeyMs)}`);
+
+    await clickAndWait(app, ".sidebar button", "Élèves & inscriptions", screens[0].ready);
+    const pupilsKey = await typeAndWait(app, "Nom, matricule, classe ou responsable…", "élève 12", `return !!document.querySelector('.student-folder.expanded');`);
+    console.log(`${"key typed in the pupils search".padEnd(40)} ${pupilsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(pupilsKey, goalKeyMs)}`);
+
+    const held = residentMiB(app.program.pid);
+    console.log(`${"main process after the screens".padEnd(40)} ${held.toFixed(0).padStart(6)} MiB (goal under ${goalMemoryMiB} MiB) ${verdict(held, goalMemoryMiB)}`);
+  } finally {
+    await app.stop();
+  }
+}
+
+// A one-line payment through the form, timed from the confirmation to the toast and the new
+// receipt at the top of the table.
+async function saveOneReceipt(app) {
+  await openTab(app, "Paiements frais de scolarité").catch(() => undefined);
+  const opened = await clickAndWait(app, ".page-header button", "Nouveau paiement", `return !!document.querySelector('.modal');`);
+  if (opened < 0) return null;
+  const before = await app.script("return document.querySelector('.receipts-table tr.receipt-row code')?.textContent ?? '';");
+  const picked = await app.asyncScript(
+    `const done = arguments[arguments.length - 1];
+     const select = (label) => [...document.querySelectorAll('.modal label.field')].find((f) => f.textContent.includes(label))?.querySelector('select');
+     const setter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
+     const choose = (label) => { const s = select(label); if (!s || s.options.length < 2) return false; setter.call(s, s.options[1].value); s.dispatchEvent(new Event("change", { bubbles: true })); return true; };
+     (async () => {
+       if (!choose("Classe")) return done(false);
+       await new Promise((r) => setTimeout(r, 300));
+       if (!choose("Élève")) return done(false);
+       await new Promise((r) => setTimeout(r, 500));
+       const date = [...document.querySelectorAll('.modal label.field')].find((f) => f.textContent.includes("Date du paiement"))?.querySelector('input');
+       if (date) {
+         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(date, "2025-01-15");
+         date.dispatchEvent(new Event("input", { bubbles: true }));
+       }
+       const card = document.querySelector('.modal .payment-fee-card:not(:disabled)');
+       if (!card) return done(false);
+       card.click();
+       await new Promise((r) => setTimeout(r, 200));
+       const month = document.querySelector('.modal .month-payment-grid button:not(:disabled)');
+       if (month) month.click();
+       await new Promise((r) => setTimeout(r, 100));
+       done(!document.querySelector('.modal button[type=submit]')?.disabled);
+     })();`,
+  );
+  if (!picked) {
+    console.log("(receipt save not measured: the form offered no fee to pick)");
+    return null;
+  }
+  return clickAndWait(
+    app,
+    ".modal button[type=submit]",
+    "Enregistrer le paiement",
+    `const first = document.querySelector('.receipts-table tr.receipt-row code')?.textContent ?? '';
+     return !!document.querySelector('.toast') && first !== ${JSON.stringify(before)};`,
+  );
+}
+
+await measureSchool(false);
+await measureSchool(true);

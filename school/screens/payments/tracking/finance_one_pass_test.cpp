@@ -1,0 +1,145 @@
+// The finance figures gather the year's rows by id in one pass. Here they are set against the
+// plain reading of the rules, a walk of every list for every pupil and every fee row, on a
+// generated school: same rows, same order, same sums to the last bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "school/formatting.hpp"
+#include "school/screens/payments/tracking/finance_figures.hpp"
+#include "school/screens/payments/tracking/finance_tracking.hpp"
+#include "school/screens/payments/tracking/french_order.hpp"
+#include "storage/test_support/sample_school.hpp"
+#include "storage/test_support/test_database.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using Json = FiguresJson;
+
+std::optional<std::int64_t> idOf(const Json& row, const char* key) {
+    const auto found = row.find(key);
+    if (found == row.end() || !found->is_number()) return std::nullopt;
+    return found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
+}
+bool sameId(const Json& row, const char* key, const std::optional<std::int64_t>& id) { return id && idOf(row, key) == id; }
+double amountOf(const Json& row, const char* key) { return row.contains(key) ? numberOrZero(row[key]) : 0.0; }
+std::string textOf(const Json& row, const char* key) {
+    return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
+}
+
+// Each pupil's dues, sorted as the panel shows them, and the fee rows, by walking every list.
+struct PlainFigures {
+    Json pupils = Json::array();
+    Json fees = Json::array();
+    double target = 0;
+    double paid = 0;
+};
+
+PlainFigures plainFigures(const FinanceRows& rows, int months) {
+    PlainFigures plain;
+    std::vector<Json> dues;
+    for (const Json& pupil : rows.pupils) {
+        const auto id = idOf(pupil, "id");
+        const auto classId = idOf(pupil, "class_id");
+        double expected = 0;
+        for (const Json& fee : rows.categories) {
+            if (sameId(fee, "class_id", classId)) expected += amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months);
+        }
+        for (const Json& member : rows.activityMembers) {
+            if (sameId(member, "enrollment_id", id)) expected += amountOf(member, "fee");
+        }
+        double paid = 0;
+        for (const Json& line : rows.payments) {
+            if (sameId(line, "enrollment_id", id)) paid += amountOf(line, "amount");
+        }
+        plain.target += expected;
+        plain.paid += paid;
+        Json due = pupil;
+        due["expected"] = expected;
+        due["paid"] = paid;
+        due["remaining"] = std::max(0.0, expected - paid);
+        dues.push_back(due);
+    }
+    std::stable_sort(dues.begin(), dues.end(), [](const Json& a, const Json& b) {
+        if (a["remaining"] != b["remaining"]) return a["remaining"].get<double>() > b["remaining"].get<double>();
+        return compareFrench(textOf(a, "name"), textOf(b, "name")) < 0;
+    });
+    for (Json& due : dues) plain.pupils.push_back(std::move(due));
+
+    for (const Json& fee : rows.categories) {
+        const auto classId = idOf(fee, "class_id");
+        double enrolled = 0;
+        for (const Json& pupil : rows.pupils) enrolled += sameId(pupil, "class_id", classId) ? 1 : 0;
+        double collected = 0;
+        for (const Json& line : rows.payments) {
+            if (sameId(line, "fee_type_id", idOf(fee, "id"))) collected += amountOf(line, "amount");
+        }
+        const double expected = amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * enrolled;
+        plain.fees.push_back({{"kind", "fee"}, {"id", fee["id"]}, {"expected", expected}, {"collected", collected}});
+    }
+    for (const Json& activity : rows.activities) {
+        double memberships = 0;
+        for (const Json& member : rows.activityMembers) memberships += sameId(member, "activity_id", idOf(activity, "id")) ? 1 : 0;
+        double collected = 0;
+        for (const Json& line : rows.payments) {
+            if (sameId(line, "activity_id", idOf(activity, "id"))) collected += amountOf(line, "amount");
+        }
+        plain.fees.push_back({{"kind", "activity"},
+                              {"id", activity["id"]},
+                              {"expected", amountOf(activity, "fee") * memberships},
+                              {"collected", collected}});
+    }
+    return plain;
+}
+
+TEST(FinanceFiguresInOnePass, MatchTheWalkOfEveryListOnAGeneratedSchool) {
+    testing::TempDir dir;
+    auto db = testing::openTestDatabase(dir / "tavelune.db");
+    const testing::SampleSchool school = db->onWriter([](storage::Connection& c) {
+        return testing::fillSampleSchool(c, {.years = 2, .pupils = 300, .enrolledPerYear = 240, .classesPerYear = 8,
+                                             .paymentsPerEnrollment = 6});
+    });
+    const Json year = school.yearIds.back();
+    // Amounts with cents and a line per pupil of a legacy category, so that the order in which the
+    // sums are made would show; a pupil who overpays; a fee type of a class without pupils.
+    db->execute("UPDATE payments SET amount=amount+0.1*(id%7)+0.01*(id%3) WHERE academic_year_id=$1", Json::array({year}));
+    db->execute("UPDATE payment_fee_types SET amount=amount+0.3*(id%5) WHERE academic_year_id=$1", Json::array({year}));
+    db->execute(
+        "INSERT INTO payments (academic_year_id,enrollment_id,class_id,category_id,batch_id,receipt_number,payment_date,amount) "
+        "SELECT e.academic_year_id,e.id,e.class_id,(SELECT MIN(id) FROM payment_categories WHERE academic_year_id=$1),"
+        "'L-'||e.id,'R-'||e.id,'2017-01-10',1234.56+e.id FROM enrollments e WHERE e.academic_year_id=$1 AND e.id%4=0",
+        Json::array({year}));
+    db->execute("UPDATE payments SET amount=900000 WHERE id=(SELECT MAX(id) FROM payments WHERE academic_year_id=$1)",
+                Json::array({year}));
+    const auto emptyClass = db->execute("INSERT INTO classes (academic_year_id,name) VALUES ($1,'Classe vide')", Json::array({year}));
+    db->execute("INSERT INTO payment_fee_types (academic_year_id,class_id,name,amount,frequency) "
+                "VALUES ($1,$2,'Écolage',25000.5,'trimestriel')",
+                Json::array({year, emptyClass.lastInsertId}));
+
+    for (const bool director : {true, false}) {
+        const FinanceRows rows = financeRowsOfYear(*db, year, director);
+        ASSERT_GT(rows.payments.size(), 1000u);
+        for (const FinancePeriod& period :
+             {FinancePeriod{}, FinancePeriod{"2017-01-01", "2017-03-31"}, FinancePeriod{"2017-06-01", "2016-09-01"}}) {
+            const Json figures = financeFigures(rows, period, director, "2026-03-01");
+            const PlainFigures plain = plainFigures(rows, figures["monthsOfYear"].get<int>());
+            EXPECT_EQ(figures["pupils"], plain.pupils);
+            ASSERT_EQ(figures["fees"].size(), plain.fees.size());
+            for (std::size_t i = 0; i < plain.fees.size(); ++i) {
+                for (const char* key : {"kind", "id", "expected", "collected"}) {
+                    EXPECT_EQ(figures["fees"][i][key], plain.fees[i][key]) << i << " " << key;
+                }
+            }
+            EXPECT_EQ(figures["target"], plain.target);
+            EXPECT_EQ(figures["paid"], plain.paid);
+            EXPECT_EQ(figures["recovery"], recoveryText(plain.paid, plain.target));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavelune::school
