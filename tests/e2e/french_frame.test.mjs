@@ -5,13 +5,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { fill, modalGone, openModule, openTab, rows, signIn, sql, toast } from "./school_steps.mjs";
+import { fill, modalGone, openModule, rows, signUpAndIn, sql, toast } from "./school_steps.mjs";
 
 const cLocale = { LANG: "C.UTF-8", LC_ALL: undefined, LC_MESSAGES: undefined, LANGUAGE: undefined };
 
 const activeLabel = "Année scolaire 2025-2026 (premier cycle et second cycle)";
 const closedLabel = "Année scolaire 2024-2025 (premier cycle et second cycle)";
-const longName = "Randrianarivelo-Rakotomalala Jean-Christophe Andriamihaja";
 
 // The selects under `scope` whose chosen text does not fit beside their arrow (a select cuts it
 // without an ellipsis, so the end of a question would hide under the arrow).
@@ -31,26 +30,9 @@ function cutSelects(app, scope) {
   );
 }
 
-async function signUpWithLongName(app) {
-  await app.waitFor(".login-screen");
-  await app.clickText("Créer un compte hors ligne");
-  await fill(app, "Nom d’utilisateur", "directeur", ".login-panel");
-  await fill(app, "Type de compte", "directeur", ".login-panel");
-  await fill(app, "Mot de passe", "motdepasse-1", ".login-panel");
-  await fill(app, "Confirmation", "motdepasse-1", ".login-panel");
-  await fill(app, "Réponse secrète", "Antsirabe", ".login-panel");
-  assert.deepEqual(await cutSelects(app, ".login-panel"), [], "the account form's questions show whole");
-  await app.clickText("Créer le compte", ".login-panel button");
-  await app.waitForText("Compte créé.", ".login-panel");
-  await signIn(app, "directeur", "motdepasse-1");
-  await app.waitForText("Complétez obligatoirement votre profil", ".modal");
-  await fill(app, "Nom", "Randrianarivelo-Rakotomalala");
-  await fill(app, "Prénom", "Jean-Christophe Andriamihaja");
-  await fill(app, "Date de naissance", "1985-04-12");
-  await fill(app, "Lieu de naissance", "Fianarantsoa");
-  await app.clickText("Enregistrer le profil", ".modal button");
-  await modalGone(app);
-  await app.waitFor(".app-shell");
+function signUpWithLongName(app) {
+  const profile = { lastName: "Randrianarivelo-Rakotomalala", firstName: "Jean-Christophe Andriamihaja" };
+  return signUpAndIn(app, "directeur", "motdepasse-1", "directeur", null, profile);
 }
 
 async function resize(app, width) {
@@ -114,6 +96,7 @@ test("on a C.UTF-8 machine the web view checks fields and writes dates in French
     // The account form's own required field, then fields of each kind the screens use.
     await app.clickText("Créer un compte hors ligne");
     await app.waitForText("Créer un compte", ".login-panel h2");
+    assert.deepEqual(await cutSelects(app, ".login-panel"), [], "the account form's questions show whole");
     const checks = await app.script(`
       const message = (attributes) => {
         const input = document.createElement("input");
