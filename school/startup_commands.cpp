@@ -42,7 +42,7 @@ void registerStartupCommands(shell::CommandTable& table) {
                    return {{"activeYear", activeYear}, {"backgroundColor", backgroundColor(env.db)}};
                }});
 
-    table.add({"app.refresh", shell::Access::SignedIn, shell::Runs::Read, {shell::arg::optional(shell::arg::any("viewYearId"))},
+    table.add({"app.refresh", shell::Access::Account, shell::Runs::Read, {shell::arg::optional(shell::arg::any("viewYearId"))},
                [](const Json& args, shell::CommandEnv& env) -> Json {
                    Json activeYear = storage::getActiveYear(env.db);
                    Json viewedYear = activeYear;

@@ -1,9 +1,17 @@
 #include "shell/command_table.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tavelune::shell {
 namespace {
+
+// A value as a refusal repeats it: its JSON text cut to the length a refusal may repeat.
+std::string shortDump(const Json& value) {
+    const std::string text = value.dump();
+    if (rule::characterCount(text) <= rule::kQuotedLength) return text;
+    return rule::quotedInput(text);
+}
 
 // How a value is named in a refusal, in the words the page's bridge has always used.
 std::string describe(const Json& value) {
@@ -13,7 +21,7 @@ std::string describe(const Json& value) {
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
         case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-        case Json::value_t::string: return "string " + value.dump();
+        case Json::value_t::string: return "string " + shortDump(value);
         case Json::value_t::array: return "sequence";
         case Json::value_t::object: return "map";
         default: return "value";
@@ -33,12 +41,19 @@ const char* expected(ArgType type) {
     return "a value";
 }
 
+// A whole number that an int64 holds exactly (1e300 and NaN are not integers here).
+bool isWholeInteger(const Json& value) {
+    if (value.is_number_integer()) return true;
+    if (!value.is_number_float()) return false;
+    const double number = value.get<double>();
+    return std::isfinite(number) && std::floor(number) == number && number >= -9.007199254740992e15 &&
+           number <= 9.007199254740992e15;
+}
+
 bool fits(ArgType type, const Json& value) {
     switch (type) {
         case ArgType::String: return value.is_string();
-        case ArgType::Integer:
-            return value.is_number_integer() ||
-                   (value.is_number_float() && value.get<double>() == static_cast<double>(value.get<std::int64_t>()));
+        case ArgType::Integer: return isWholeInteger(value);
         case ArgType::Number: return value.is_number();
         case ArgType::Boolean: return value.is_boolean();
         case ArgType::Object: return value.is_object();
@@ -83,6 +98,8 @@ std::string checkArguments(const Command& command, const Json& args) {
         if (!fits(spec.type, value)) {
             return refuse(spec.key, "invalid type: " + describe(value) + ", expected " + expected(spec.type));
         }
+        static const ArgRule anyTexts = rule::anyTexts();
+        if (std::string refusal = (spec.rule ? spec.rule : anyTexts)(value); !refusal.empty()) return refusal;
     }
     return {};
 }

@@ -7,14 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/arg_rules.hpp"
+
 namespace tavelune::shell {
 
 using Json = nlohmann::json;
 struct CommandEnv;
 
-// Who may call a command: anyone (start-up, sign-in, account creation, recovery), a signed-in
-// user, or the director only.
-enum class Access { Public, SignedIn, Director };
+// Who may call a command: anyone (start-up, sign-in, account creation, recovery); a signed-in user
+// whose profile may still be incomplete (the profile itself, sign-out, the start-up refresh); a
+// signed-in user with a completed profile; or the director only (with a completed profile).
+enum class Access { Public, Account, SignedIn, Director };
 
 // Where the handler runs. `Main`: quick work without data (sign-out), on the main thread.
 // `Read`: lists, documents, dialogs and the network, apart from the writer, never behind a write.
@@ -25,12 +28,20 @@ enum class Runs { Main, Read, Write };
 enum class ArgType { String, Integer, Number, Boolean, Object, Array, Any };
 
 // One argument a command reads. A missing key is refused unless `optional`; null is refused
-// unless `nullable`. The handler never runs with an argument of the wrong type.
+// unless `nullable`. The handler never runs with an argument of the wrong type, nor with a value its
+// rule refuses (a text without a rule of its own is held to rule::kNoteLength characters).
 struct ArgSpec {
     std::string key;
     ArgType type = ArgType::Any;
     bool optional = false;
     bool nullable = false;
+    ArgRule rule = nullptr;
+
+    ArgSpec with(ArgRule check) const {
+        ArgSpec spec = *this;
+        spec.rule = std::move(check);
+        return spec;
+    }
 };
 
 namespace arg {
@@ -49,6 +60,10 @@ inline ArgSpec optional(ArgSpec spec) {
 inline ArgSpec nullable(ArgSpec spec) {
     spec.nullable = true;
     return spec;
+}
+// A name or a label: a text of at most rule::kNameLength characters, named `label` in a refusal.
+inline ArgSpec name(std::string key, std::string label) {
+    return text(std::move(key)).with(rule::text(std::move(label), rule::kNameLength));
 }
 }  // namespace arg
 

@@ -38,6 +38,7 @@ Dispatcher::Dispatcher(const CommandTable& table, CommandEnv& env, WorkerPool& r
 void Dispatcher::checkAccess(const Command& command) {
     switch (command.access) {
         case Access::Public: break;
+        case Access::Account: env_.session.requireAccount(); break;
         case Access::SignedIn: env_.session.require(); break;
         case Access::Director: env_.session.requireDirector(); break;
     }

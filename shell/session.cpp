@@ -19,10 +19,16 @@ std::optional<SessionUser> Session::current() const {
     return user_;
 }
 
-SessionUser Session::require() const {
+SessionUser Session::requireAccount() const {
     auto user = current();
     if (!user) throw AppError(kSignInRequired);
     return *user;
+}
+
+SessionUser Session::require() const {
+    auto user = requireAccount();
+    if (!user.profileComplete) throw AppError(kProfileRequired);
+    return user;
 }
 
 SessionUser Session::requireDirector() const {

@@ -105,7 +105,8 @@ TEST_F(DatabaseTest, CallersSharingAFailedOpeningAllReceiveItsFailure) {
     std::atomic<int> runs = 0;
     Database& db = make([&](Connection& c) {
         if (++runs == 1) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Long enough for the other callers to join this opening on a loaded machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
             throw AppError("ouverture refusée");
         }
         c.exec("CREATE TABLE IF NOT EXISTS t (v INTEGER)");

@@ -40,8 +40,9 @@ void registerMaintenanceCommands(shell::CommandTable& table) {
                    backupDatabase(env.db, env.dataDir, *destination);
                    return true;
                }});
-    // Restore and reset end with the restart, which first lets the queued writes finish.
-    table.add({"restore_database", Access::SignedIn, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
+    // A restore replaces the accounts with the copy's: only the director may bring one in. Restore and
+    // reset end with the restart, which first lets the queued writes finish.
+    table.add({"restore_database", Access::Director, Runs::Read, {}, [](const Json&, CommandEnv& env) -> Json {
                    const auto source = env.dialogs.openFile("Restaurer une sauvegarde", backupFileFilters());
                    if (cancelled(source)) return false;
                    restoreDatabase(env.dataDir, *source, env.restartApplication);

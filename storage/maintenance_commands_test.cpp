@@ -100,7 +100,7 @@ TEST_F(MaintenanceCommandsTest, BackupAsksWhereThenAnswersWhetherItWrote) {
 }
 
 TEST_F(MaintenanceCommandsTest, RestoreLeavesTheCheckedCopyThenRestarts) {
-    session.signIn(user("secretaire"));
+    session.signIn(user("directeur"));
     makeBackupFile(elsewhere / "sauvegarde.db", {"sauvegardé"});
     dialogs.answer.reset();
     Outcome cancelled = call("restore_database");
@@ -125,13 +125,15 @@ TEST_F(MaintenanceCommandsTest, RestoreLeavesTheCheckedCopyThenRestarts) {
     EXPECT_EQ(labelsOf(next), std::vector<std::string>{"sauvegardé"});
 }
 
-TEST_F(MaintenanceCommandsTest, OnlyTheDirectorMayResetAndOnlySignedInUsersMayBackUpOrRestore) {
+TEST_F(MaintenanceCommandsTest, OnlyTheDirectorMayRestoreOrResetAndSignedInUsersMayBackUp) {
     dialogs.answer = elsewhere / "sauvegarde.db";
     for (const char* name : {"backup_database", "restore_database", "reset_application_data"}) {
         EXPECT_EQ(call(name).error, shell::kSignInRequired) << name;
     }
     session.signIn(user("secretaire"));
     EXPECT_EQ(call("reset_application_data").error, shell::kDirectorOnly);
+    // A restore replaces the accounts too: a secretary could bring in a copy that makes her director.
+    EXPECT_EQ(call("restore_database").error, shell::kDirectorOnly);
     EXPECT_EQ(dialogs.saves + dialogs.opens, 0);
     EXPECT_FALSE(fs::exists(data / kResetMarkerFileName));
     EXPECT_EQ(restarts, 0);

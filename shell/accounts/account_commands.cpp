@@ -26,9 +26,22 @@ ProfileForm profileForm(const Json& form) {
             formText(form, "secret_answer"),   formText(form, "new_password"),  formText(form, "confirm_password")};
 }
 
+// The profile form's dates, address and lengths; what is required is updateProfile's own check.
+ArgRule profileFormRule() {
+    std::vector<std::pair<std::string, ArgRule>> byField = {{"birth_date", rule::date("Date de naissance")},
+                                                            {"email", rule::email("Adresse e-mail")}};
+    const std::pair<const char*, const char*> names[] = {
+        {"username", "Nom d’utilisateur"}, {"last_name", "Nom"}, {"first_name", "Prénom"},
+        {"birth_place", "Lieu de naissance"}, {"address", "Adresse"}, {"phone", "Téléphone"}};
+    for (const auto& [key, label] : names) byField.emplace_back(key, rule::text(label, rule::kNameLength));
+    return rule::fields(std::move(byField));
+}
+
 std::optional<DirectorApproval> approvalOf(const Json& args) {
     if (!args.contains("directorUsername") || args["directorUsername"].is_null()) return std::nullopt;
-    return DirectorApproval{args["directorUsername"].get<std::string>(), args.value("directorPassword", std::string())};
+    const Json& password = args.contains("directorPassword") ? args["directorPassword"] : Json(nullptr);
+    return DirectorApproval{args["directorUsername"].get<std::string>(),
+                            password.is_string() ? password.get<std::string>() : std::string()};
 }
 
 }  // namespace
@@ -36,16 +49,25 @@ std::optional<DirectorApproval> approvalOf(const Json& args) {
 // Sign-in, account creation and recovery are open to anyone at the sign-in screen; the profile
 // form edits the signed-in account only, whatever the page names.
 void registerAccountCommands(CommandTable& table) {
-    table.add({"accounts.login", Access::Public, Runs::Read, {arg::text("username"), arg::text("password")},
+    // After five wrong passwords or answers in a row, an account's sign-in and recovery pause a while.
+    table.add({"accounts.login", Access::Public, Runs::Read,
+               {arg::name("username", "Nom d’utilisateur"), arg::text("password")},
                [](const Json& args, CommandEnv& env) -> Json {
                    env.session.signOut();
-                   auto user = loginUser(env.db, args["username"].get<std::string>(), args["password"].get<std::string>());
-                   if (user) env.session.signIn(*user);
+                   const std::string username = args["username"].get<std::string>();
+                   env.session.attempts().requireAllowed(username);
+                   auto user = loginUser(env.db, username, args["password"].get<std::string>());
+                   if (!user) {
+                       env.session.attempts().failed(username, AttemptLimits::Kind::Password);
+                       return nullptr;
+                   }
+                   env.session.attempts().succeeded(username);
+                   env.session.signIn(*user);
                    return answerOf(user);
                }});
 
     // On the main thread, so that it is done before any sign-in the page sends after it.
-    table.add({"accounts.logout", Access::SignedIn, Runs::Main, {},
+    table.add({"accounts.logout", Access::Account, Runs::Main, {},
                [](const Json&, CommandEnv& env) -> Json {
                    env.session.signOut();
                    return nullptr;
@@ -56,7 +78,7 @@ void registerAccountCommands(CommandTable& table) {
 
     // The new account signs in afterwards, through the sign-in form: nothing of it is answered.
     table.add({"accounts.register", Access::Public, Runs::Write,
-               {arg::text("username"), arg::text("password"), arg::text("role"), arg::text("secretQuestion"),
+               {arg::name("username", "Nom d’utilisateur"), arg::text("password"), arg::text("role"), arg::text("secretQuestion"),
                 arg::text("secretAnswer"), arg::optional(arg::text("directorUsername")),
                 arg::optional(arg::text("directorPassword"))},
                [](const Json& args, CommandEnv& env) -> Json {
@@ -68,23 +90,32 @@ void registerAccountCommands(CommandTable& table) {
                    return nullptr;
                }});
 
-    table.add({"accounts.findRecovery", Access::Public, Runs::Read, {arg::text("username")},
+    table.add({"accounts.findRecovery", Access::Public, Runs::Read, {arg::name("username", "Nom d’utilisateur")},
                [](const Json& args, CommandEnv& env) -> Json {
+                   env.session.attempts().requireAllowed(args["username"].get<std::string>());
                    const RecoveryAccount account = findRecoveryAccount(env.db, args["username"].get<std::string>());
                    return {{"id", account.id}, {"username", account.username}, {"secret_question", account.secret_question}};
                }});
 
     table.add({"accounts.resetPassword", Access::Public, Runs::Write,
-               {arg::text("username"), arg::text("answer"), arg::text("newPassword")},
+               {arg::name("username", "Nom d’utilisateur"), arg::text("answer"), arg::text("newPassword")},
                [](const Json& args, CommandEnv& env) -> Json {
-                   resetPasswordBySecret(env.db, args["username"].get<std::string>(), args["answer"].get<std::string>(),
-                                         args["newPassword"].get<std::string>());
+                   const std::string username = args["username"].get<std::string>();
+                   env.session.attempts().requireAllowed(username);
+                   try {
+                       resetPasswordBySecret(env.db, username, args["answer"].get<std::string>(),
+                                             args["newPassword"].get<std::string>());
+                   } catch (const WrongSecretAnswer&) {
+                       env.session.attempts().failed(username, AttemptLimits::Kind::SecretAnswer);
+                       throw;
+                   }
+                   env.session.attempts().succeeded(username);
                    return nullptr;
                }});
 
-    table.add({"accounts.updateProfile", Access::SignedIn, Runs::Write, {arg::object("form")},
+    table.add({"accounts.updateProfile", Access::Account, Runs::Write, {arg::object("form").with(profileFormRule())},
                [](const Json& args, CommandEnv& env) -> Json {
-                   const SessionUser current = env.session.require();
+                   const SessionUser current = env.session.requireAccount();
                    SessionUser updated = updateProfile(env.db, current.id, profileForm(args["form"]));
                    env.session.signIn(updated);
                    return updated.record;

@@ -76,6 +76,8 @@ TEST_F(AccountCommandsTest, SignInSetsTheSessionAndTheRoleDecidesTheDirectorComm
 
     EXPECT_EQ(ok("accounts.login", {{"username", "secr"}, {"password", "mauvais"}}), nullptr);
     EXPECT_FALSE(session.current());
+    // The modules' commands answer once the profile is completed (see ForcedProfile below).
+    db->execute("UPDATE users SET profile_completed = 1");
 
     const Json user = ok("accounts.login", {{"username", " SECR "}, {"password", "motdepasse"}});
     EXPECT_EQ(user["username"], "Secr");
@@ -141,6 +143,101 @@ TEST_F(AccountCommandsTest, RecoveryWorksWithoutASession) {
               "La réponse secrète est incorrecte.");
     EXPECT_EQ(ok("accounts.resetPassword", {{"username", "Nirina"}, {"answer", " TOLIARA"}, {"newPassword", "nouveau-mdp"}}), nullptr);
     EXPECT_NE(ok("accounts.login", {{"username", "Nirina"}, {"password", "nouveau-mdp"}}), nullptr);
+}
+
+TEST_F(AccountCommandsTest, UntilTheProfileIsCompletedOnlyTheProfileSignOutAndStartUpAnswer) {
+    ok("accounts.register", registration("Nouvelle", "directeur"));
+    ok("accounts.login", {{"username", "Nouvelle"}, {"password", "motdepasse"}});
+    for (const char* name : {"test.signedIn", "test.director"}) EXPECT_EQ(call(name).error, kProfileRequired) << name;
+    EXPECT_TRUE(call("app.refresh").ok);
+    ok("accounts.updateProfile", {{"form", profileForm("Nouvelle")}});
+    EXPECT_EQ(ok("test.signedIn"), "ok");
+    EXPECT_EQ(ok("test.director"), "ok");
+
+    // A password to change forces the profile form again at the next sign-in; sign-out still answers.
+    db->execute("UPDATE users SET must_change_password = 1");
+    ok("accounts.login", {{"username", "Nouvelle"}, {"password", "motdepasse"}});
+    EXPECT_EQ(call("test.signedIn").error, kProfileRequired);
+    EXPECT_EQ(ok("accounts.logout"), nullptr);
+    EXPECT_EQ(call("test.signedIn").error, kSignInRequired);
+}
+
+TEST_F(AccountCommandsTest, ProfileFieldsAreChecked) {
+    ok("accounts.register", registration("Profil", "secretaire"));
+    ok("accounts.login", {{"username", "Profil"}, {"password", "motdepasse"}});
+    const struct {
+        const char* key;
+        Json value;
+        std::string refusal;
+    } cases[] = {
+        {"birth_date", "pas une date", "Date de naissance : « pas une date » n’est pas une date valide (AAAA-MM-JJ)."},
+        {"birth_date", "2000-02-30", "Date de naissance : « 2000-02-30 » n’est pas une date valide (AAAA-MM-JJ)."},
+        {"email", "n’importe quoi", "Adresse e-mail : « n’importe quoi » n’est pas une adresse e-mail valide."},
+        {"last_name", std::string(201, 'R'), "Nom : le texte dépasse 200 caractères."},
+    };
+    for (const auto& c : cases) {
+        Json form = profileForm("Profil");
+        form[c.key] = c.value;
+        EXPECT_EQ(call("accounts.updateProfile", {{"form", form}}).error, c.refusal) << c.key;
+    }
+    EXPECT_EQ(db->selectOne("SELECT profile_completed FROM users")["profile_completed"], 0);
+    Json good = profileForm("Profil");
+    good["email"] = "profil@ecole.mg";
+    EXPECT_TRUE(call("accounts.updateProfile", {{"form", good}}).ok);
+}
+
+struct AttemptLimitsTest : AccountCommandsTest {
+    AttemptLimits::Clock::time_point now = AttemptLimits::Clock::now();
+    void SetUp() override {
+        AccountCommandsTest::SetUp();
+        session.attempts().setClock([this] { return now; });
+        ok("accounts.register", registration("Chef", "directeur"));
+    }
+    Outcome login(const std::string& password) {
+        return call("accounts.login", {{"username", "chef"}, {"password", password}});
+    }
+    Outcome recover(const std::string& answer) {
+        return call("accounts.resetPassword", {{"username", "CHEF"}, {"answer", answer}, {"newPassword", "nouveau-mdp"}});
+    }
+};
+
+TEST_F(AttemptLimitsTest, FiveWrongPasswordsPauseSignInAndRecoveryAndThePauseGrows) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(login("faux").value, nullptr);
+    EXPECT_NE(login("motdepasse").value, nullptr) << "a success before the fifth failure resets the count";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("faux").value, nullptr);
+    EXPECT_EQ(login("motdepasse").error, "Trop de tentatives. Réessayez dans 60 secondes.");
+    EXPECT_FALSE(session.current());
+    EXPECT_EQ(call("accounts.findRecovery", {{"username", "Chef"}}).error, "Trop de tentatives. Réessayez dans 60 secondes.");
+    EXPECT_EQ(recover("Toliara").error, "Trop de tentatives. Réessayez dans 60 secondes.");
+    now += std::chrono::seconds(45);
+    EXPECT_EQ(login("motdepasse").error, "Trop de tentatives. Réessayez dans 15 secondes.");
+    // Another account is not held up.
+    ok("accounts.register", registration("Autre", "secretaire"));
+    EXPECT_NE(ok("accounts.login", {{"username", "Autre"}, {"password", "motdepasse"}}), nullptr);
+
+    now += std::chrono::seconds(16);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("faux").value, nullptr);
+    EXPECT_EQ(login("motdepasse").error, "Trop de tentatives. Réessayez dans 120 secondes.");
+    now += std::chrono::seconds(121);
+    EXPECT_NE(login("motdepasse").value, nullptr);
+    // The success forgot the pauses: five more failures pause for 60 s again.
+    for (int i = 0; i < 5; ++i) login("faux");
+    EXPECT_EQ(login("motdepasse").error, "Trop de tentatives. Réessayez dans 60 secondes.");
+}
+
+TEST_F(AttemptLimitsTest, FiveWrongSecretAnswersPauseRecoveryAndSignIn) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(recover("Tulear").error, "La réponse secrète est incorrecte.");
+    EXPECT_EQ(recover("Toliara").error, "Trop de tentatives. Réessayez dans 60 secondes.");
+    EXPECT_EQ(login("motdepasse").error, "Trop de tentatives. Réessayez dans 60 secondes.");
+    // Nothing was reset meanwhile: the old password still holds.
+    now += std::chrono::seconds(60);
+    EXPECT_NE(login("motdepasse").value, nullptr);
+    // A refusal for another reason (a short new password) is no wrong answer.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(call("accounts.resetPassword", {{"username", "Chef"}, {"answer", "x"}, {"newPassword", "court"}}).error,
+                  "Le nouveau mot de passe doit contenir au moins 8 caractères.");
+    }
+    EXPECT_TRUE(recover("Toliara").ok);
 }
 
 }  // namespace

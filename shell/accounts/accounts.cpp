@@ -56,7 +56,9 @@ SessionUser sessionUserFromRow(const Json& row) {
     const bool hasAnswer = !column(row, "secret_answer_hash").empty();
     for (const char* secret : {"password_hash", "salt", "secret_answer_hash", "secret_salt"}) record.erase(secret);
     record["has_secret_answer"] = hasAnswer;
-    return {row.at("id").get<std::int64_t>(), column(row, "role"), std::move(record)};
+    const bool forced = row.value("profile_completed", Json(0)) != Json(1) || (row.contains("must_change_password") &&
+                                                                            row["must_change_password"] == Json(1));
+    return {row.at("id").get<std::int64_t>(), column(row, "role"), std::move(record), !forced};
 }
 
 std::optional<SessionUser> loginUser(storage::Database& db, std::string_view username, std::string_view password) {
@@ -118,7 +120,7 @@ void resetPasswordBySecret(storage::Database& db, std::string_view username, std
     const std::string storedAnswer = column(row, "secret_answer_hash");
     if (storedAnswer.empty() ||
         !sameHash(saltedHash(normalizeAnswer(answer), column(row, "secret_salt")), storedAnswer)) {
-        throw AppError("La réponse secrète est incorrecte.");
+        throw WrongSecretAnswer("La réponse secrète est incorrecte.");
     }
     const std::string salt = newSalt();
     db.execute("UPDATE users SET password_hash=$1,salt=$2,must_change_password=0 WHERE id=$3",

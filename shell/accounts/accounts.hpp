@@ -7,6 +7,7 @@
 
 #include "shell/session.hpp"
 #include "storage/database.hpp"
+#include "storage/errors.hpp"
 
 namespace tavelune::shell {
 
@@ -42,6 +43,12 @@ struct ProfileForm {
     std::string secret_answer;     // empty (or blanks only) keeps the stored answer
     std::string new_password;      // empty keeps the stored password
     std::string confirm_password;
+};
+
+// The refusal of a recovery whose secret answer differs: the attempt limits count it.
+class WrongSecretAnswer : public AppError {
+public:
+    using AppError::AppError;
 };
 
 struct RecoveryAccount {

@@ -248,8 +248,13 @@ describe("frame", () => {
 describe("profile form", () => {
   it("is forced for a new account: it cannot be closed and its save ends it with a toast", async () => {
     const fresh = signedInUser("directeur", { profile_completed: 0, has_secret_answer: true });
-    const ui = await signIn(fresh);
-    const dialog = screen.getByRole("dialog");
+    host.on("accounts.login", fresh);
+    const ui = userEvent.setup();
+    render(<App />);
+    await ui.click(await screen.findByRole("button", { name: "Se connecter" }));
+    const dialog = await screen.findByRole("dialog");
+    // The host answers no module's command before the profile is saved: no screen is drawn behind it.
+    expect(screen.queryByTestId("screen")).not.toBeInTheDocument();
     expect(within(dialog).getByText("Complétez obligatoirement votre profil")).toBeInTheDocument();
     expect(within(dialog).queryByRole("button", { name: "Annuler" })).not.toBeInTheDocument();
     await ui.click(within(dialog).getByRole("button", { name: "Fermer" }));
@@ -262,6 +267,7 @@ describe("profile form", () => {
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
     expect(screen.getByText("Profil et compte mis à jour.")).toBeInTheDocument();
     expect(document.querySelector(".user-pill")).toHaveTextContent("Rabe Lova");
+    expect(await screen.findByTestId("screen")).toBeInTheDocument();
     expect(host.callsOf("accounts.updateProfile")[0]).toEqual({
       form: expect.objectContaining({ last_name: "Rabe", birth_date: "1990-04-12", secret_question: fresh.secret_question, new_password: "" }),
     });

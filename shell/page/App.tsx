@@ -149,9 +149,8 @@ export function App() {
             onReturnToActiveYear={() => setViewedYear(actualActiveYear)}
             onLogout={logout}
           />
-          <div className="page-container">
-            <ModuleView moduleId={shown} props={screenProps} />
-          </div>
+          {/* Until the profile is completed the host answers no module's commands: no screen is drawn. */}
+          <div className="page-container">{profileForced ? null : <ModuleView moduleId={shown} props={screenProps} />}</div>
         </main>
       </div>
       <Toast toast={toast} onClose={closeToast} />

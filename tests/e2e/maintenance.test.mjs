@@ -27,6 +27,8 @@ async function signInAsDirector(app) {
     secretAnswer: "Toliara",
   });
   assert.equal(registered.ok, true, registered.error);
+  // The profile is taken as completed, so that the maintenance commands answer.
+  sql(join(app.dataDir, "tavelune.db"), "UPDATE users SET profile_completed = 1");
   const signedIn = await app.invoke("accounts.login", { username: "directeur", password: "motdepasse-solide" });
   assert.equal(signedIn.ok, true, signedIn.error);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "school/iso_date.hpp"
+#include "shell/arg_rules.hpp"
 #include "school/screens/activities/activities_report.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
@@ -31,11 +32,12 @@ std::string text(const Json& args, const char* key) {
 // A calendar day as the date inputs write it (four-digit year, month, day), or nothing.
 bool isIsoDateOrEmpty(const std::string& value) { return value.empty() || isIsoDate(value); }
 
-// The fee as the form's number input allows it: empty is 0, otherwise a whole number of at least 0.
+// The fee as the form's number input allows it: empty is 0, otherwise a whole number of ariary from 0 to
+// what the documents print exactly.
 double feeOf(const Json& args) {
     if (!args.contains("fee") || args["fee"].is_null()) return 0;
     const double fee = args["fee"].get<double>();
-    if (!std::isfinite(fee) || fee < 0 || fee != std::floor(fee)) {
+    if (!std::isfinite(fee) || fee < 0 || fee != std::floor(fee) || fee > static_cast<double>(shell::rule::kMaxAriary)) {
         throw AppError("Les frais doivent être un nombre entier d’ariary, positif ou nul.");
     }
     return fee;
@@ -150,7 +152,8 @@ void registerActivitiesCommands(shell::CommandTable& table) {
     table.add({"activities.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listActivities});
     table.add({"activities.enrollments", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrollments});
     table.add({"activities.create", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("yearId")), arg::text("name"), arg::optional(arg::text("category")),
+               {arg::optional(arg::integer("yearId")), arg::name("name", "Nom de l’activité"),
+                arg::optional(arg::name("category", "Catégorie")),
                 arg::optional(arg::text("start_date")), arg::optional(arg::text("end_date")),
                 arg::optional(arg::number("fee")), arg::optional(arg::text("description"))},
                createActivity});

@@ -98,7 +98,9 @@ void registerAttendanceCommands(shell::CommandTable& table) {
     table.add({"attendance.sheet", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("classId"), arg::text("date")}, loadSheet});
     table.add({"attendance.save", Access::SignedIn, Runs::Write,
-               {arg::integer("yearId"), arg::integer("classId"), arg::text("date"), arg::array("marks")}, saveSheet});
+               {arg::integer("yearId"), arg::integer("classId"),
+                arg::text("date"), arg::array("marks")},
+               saveSheet});
 }
 
 }  // namespace tavelune::school

@@ -100,17 +100,22 @@ void registerCertificatesCommands(shell::CommandTable& table) {
     table.add({"certificates.templates", Access::SignedIn, Runs::Read, {}, listTemplates});
     table.add({"certificates.enrollments", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrollments});
     table.add({"certificates.readFile", Access::SignedIn, Runs::Read,
-               {arg::optional(arg::text("fileName")), arg::optional(arg::text("content"))}, readFile});
+               {arg::optional(arg::name("fileName", "Nom du fichier")),
+                arg::optional(arg::text("content").with(shell::rule::checkedByCommand()))},
+               readFile});
     table.add({"certificates.save", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("name"),
-                arg::text("title"), arg::text("body"), arg::optional(arg::text("source_file_name"))},
+               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")),
+                arg::name("name", "Nom du modèle"), arg::name("title", "Titre du certificat"),
+                arg::text("body").with(shell::rule::text("Contenu du modèle", shell::rule::kBodyLength)),
+                arg::optional(arg::name("source_file_name", "Nom du fichier"))},
                saveTemplate});
     table.add({"certificates.delete", Access::SignedIn, Runs::Write,
                {arg::integer("id"), arg::optional(arg::integer("yearId"))}, deleteTemplate});
     table.add({"certificates.issue", Access::SignedIn, Runs::Read,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("enrollmentId")),
-                arg::optional(arg::integer("templateId")), arg::optional(arg::text("issueDate")),
-                arg::optional(arg::text("certificateNumber"))},
+                arg::optional(arg::integer("templateId")),
+                arg::optional(arg::text("issueDate").with(shell::rule::date("Date de délivrance"))),
+                arg::optional(arg::name("certificateNumber", "Numéro du certificat"))},
                issueCertificate});
 }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "school/documents/sample_images_test_support.hpp"
 #include "school/screens/certificates/certificates_test_school.hpp"
 #include "school/screens/certificates/docx_test_support.hpp"
 #include "school/screens/certificates/template_file.hpp"
@@ -12,19 +13,7 @@ using shell::Json;
 using ::testing::HasSubstr;
 using Certificates = testing::CertificateSchool;
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t n = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
-                                (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += kDigits[(n >> 18) & 63];
-        out += kDigits[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-    }
-    return out;
-}
+std::string base64(const std::vector<std::uint8_t>& bytes) { return pdf::testing::base64Of(bytes); }
 
 Json form(Json changes = Json::object()) {
     Json args = {{"id", nullptr}, {"name", "Attestation de réussite"}, {"title", "ATTESTATION"},

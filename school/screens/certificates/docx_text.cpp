@@ -108,13 +108,20 @@ std::string replaceEmptyTabs(std::string_view text) {
 }
 
 // "<w:br …/>" becomes a line feed: the first ">" after "<w:br" must close a self-closing tag.
+// The ">" found last is kept while it still lies ahead, so a text of "<w:br" without any ">" is read
+// once, not once per "<w:br".
 std::string replaceLineBreaks(std::string_view text) {
     constexpr std::string_view open = "<w:br";
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
+    std::size_t close = 0;
+    bool closeKnown = false;
     for (std::size_t found; (found = text.find(open, at)) != std::string_view::npos;) {
-        const std::size_t close = text.find('>', found + open.size());
+        if (!closeKnown || (close != std::string_view::npos && close < found + open.size())) {
+            close = text.find('>', found + open.size());
+            closeKnown = true;
+        }
         if (close != std::string_view::npos && text[close - 1] == '/' && close - 1 >= found + open.size()) {
             out.append(text.substr(at, found - at)).push_back('\n');
             at = close + 1;

@@ -8,6 +8,7 @@
 #include "school/screens/certificates/docx_text.hpp"
 #include "school/blank_text.hpp"
 #include "shell/accounts/utf8.hpp"
+#include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {
@@ -32,13 +33,23 @@ std::string supportedExtension(std::string_view fileName) {
 
 }  // namespace
 
+namespace {
+
+// A template's text is a certificate body: beyond that length it is refused, not stored.
+std::string withinBodyLimit(std::string text) {
+    if (shell::rule::characterCount(text) > shell::rule::kBodyLength) throw AppError(kTemplateTextTooLong);
+    return text;
+}
+
+}  // namespace
+
 std::string readTemplateFile(std::string_view fileName, const std::vector<std::uint8_t>& bytes) {
     const std::string extension = supportedExtension(fileName);
     if (bytes.size() > kMaxTemplateFileBytes) throw AppError(kTemplateFileTooLarge);
-    if (extension == "docx") return extractDocxText(bytes);
+    if (extension == "docx") return withinBodyLimit(extractDocxText(bytes));
     // Invalid bytes read as U+FFFD, as the web view's own text decoding does.
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return trimBlanks(shell::utf8::encode(shell::utf8::decode(raw)));
+    return withinBodyLimit(trimBlanks(shell::utf8::encode(shell::utf8::decode(raw))));
 }
 
 std::vector<std::uint8_t> templateFileBytes(std::string_view base64) {

@@ -13,6 +13,8 @@ inline constexpr const char* kUnsupportedTemplateFormat =
 inline constexpr const char* kTemplateFileTooLarge = "Ce fichier modèle est trop volumineux (10 Mo au plus).";
 inline constexpr const char* kTemplateFileUnreadable = "Le fichier choisi n’a pas pu être lu.";
 
+inline constexpr const char* kTemplateTextTooLong =
+    "Le texte de ce modèle dépasse 100 000 caractères : raccourcissez-le avant de l’importer.";
 inline constexpr std::size_t kMaxTemplateFileBytes = 10 * 1024 * 1024;
 
 // The text after the last "." of the name, in lower case (a name without "." is its own extension).

@@ -99,8 +99,8 @@ Json deleteClass(const Json& args, CommandEnv& env) {
 void registerClassesCommands(shell::CommandTable& table) {
     table.add({"classes.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
     table.add({"classes.save", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("name"),
-                arg::optional(arg::text("level")), arg::optional(arg::text("room")),
+               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::name("name", "Nom de la classe"),
+                arg::optional(arg::name("level", "Niveau")), arg::optional(arg::name("room", "Salle")),
                 arg::optional(arg::number("capacity"))},
                saveClass});
     table.add({"classes.delete", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteClass});

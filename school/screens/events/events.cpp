@@ -38,6 +38,10 @@ EventForm formOf(const Json& args) {
             optionalText(args, "location"),                optionalText(args, "description")};
 }
 
+// The select's categories, each stored as shown; an empty category shows as "Événement".
+const std::vector<std::string> kCategories = {"Vie scolaire", "Réunion", "Examen", "Cérémonie",
+                                              "Sport",        "Sortie",  "Jour férié", "Autre"};
+
 // The form's own checks, made once the year is known to be open.
 void checkForm(const EventForm& form) {
     if (form.title.empty()) throw AppError("Le titre de l’événement est obligatoire.");
@@ -106,9 +110,10 @@ Json deleteEvent(const Json& args, CommandEnv& env) {
 void registerEventsCommands(shell::CommandTable& table) {
     table.add({"events.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEvents});
     table.add({"events.save", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("title"),
-                arg::optional(arg::text("category")), arg::text("event_date"), arg::optional(arg::text("end_date")),
-                arg::optional(arg::text("location")), arg::optional(arg::text("description"))},
+               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::name("title", "Titre"),
+                arg::optional(arg::text("category").with(shell::rule::oneOf("Catégorie", kCategories))),
+                arg::text("event_date"), arg::optional(arg::text("end_date")),
+                arg::optional(arg::name("location", "Lieu")), arg::optional(arg::text("description"))},
                saveEvent});
     table.add({"events.delete", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteEvent});
 }

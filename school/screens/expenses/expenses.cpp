@@ -5,6 +5,7 @@
 #include <string>
 
 #include "school/formatting.hpp"
+#include "shell/arg_rules.hpp"
 #include "school/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
@@ -18,6 +19,10 @@ using shell::CommandEnv;
 using shell::Json;
 using shell::Runs;
 namespace arg = shell::arg;
+
+// The expense categories, each stored as shown.
+const std::vector<std::string> kCategories = {"Fonctionnement", "Fournitures", "Entretien",
+                                              "Équipement",     "Transport",   "Autre"};
 
 std::string optionalText(const Json& args, const char* key) {
     return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
@@ -49,6 +54,9 @@ Json createExpense(const Json& args, CommandEnv& env) {
         if (date.empty()) throw AppError("Saisissez la date de la dépense.");
         if (description.empty()) throw AppError("Saisissez la description de la dépense.");
         if (!std::isfinite(amount) || amount <= 0) throw AppError("Le montant doit être supérieur à zéro.");
+        if (amount != std::floor(amount) || amount > static_cast<double>(shell::rule::kMaxAriary)) {
+            throw AppError("Le montant doit être un nombre entier d’ariary, au plus 999 999 999 999 Ar.");
+        }
         const auto written = c.execute(
             "INSERT INTO expenses (academic_year_id,expense_date,category,description,amount,reference) "
             "VALUES ($1,$2,$3,$4,$5,$6)",
@@ -74,9 +82,11 @@ Json deleteExpense(const Json& args, CommandEnv& env) {
 void registerExpensesCommands(shell::CommandTable& table) {
     table.add({"expenses.list", Access::Director, Runs::Read, {arg::integer("yearId")}, listExpenses});
     table.add({"expenses.create", Access::Director, Runs::Write,
-               {arg::optional(arg::integer("yearId")), arg::optional(arg::text("expense_date")),
-                arg::optional(arg::text("category")), arg::optional(arg::text("description")),
-                arg::optional(arg::any("amount")), arg::optional(arg::text("reference"))},
+               {arg::optional(arg::integer("yearId")),
+                arg::optional(arg::text("expense_date").with(shell::rule::date("Date de la dépense"))),
+                arg::optional(arg::text("category").with(shell::rule::oneOf("Catégorie", kCategories, false))),
+                arg::optional(arg::text("description")), arg::optional(arg::any("amount")),
+                arg::optional(arg::name("reference", "Référence"))},
                createExpense});
     table.add({"expenses.delete", Access::Director, Runs::Write, {arg::integer("id")}, deleteExpense});
 }

@@ -59,7 +59,8 @@ CheckedGrade checkGradeEntry(const GradeEntry& entry, const std::string& lastNam
         throw AppError("La note de " + lastName + " doit être comprise entre 0 et 20.");
     }
     const auto coefficient = numberFrom(entry.coefficient);
-    if (!coefficient || !std::isfinite(*coefficient) || *coefficient != std::floor(*coefficient) || *coefficient <= 0) {
+    if (!coefficient || !std::isfinite(*coefficient) || *coefficient != std::floor(*coefficient) || *coefficient <= 0 ||
+        *coefficient > 100) {
         throw AppError("Le coefficient de " + lastName + " doit être un nombre entier positif.");
     }
     checked.score = *score + 0.0;  // no "-0" stored

@@ -5,6 +5,7 @@
 
 #include "school/formatting.hpp"
 #include "school/blank_text.hpp"
+#include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 
@@ -26,7 +27,7 @@ std::int64_t createFeeType(storage::Database& db, const FeeTypeInput& input) {
                 throw AppError("Choisissez une fréquence valide.");
             }
             const double amount = std::max(0.0, numberOrZero(input.amount));
-            if (std::floor(amount) != amount || amount > 9.0e15) {
+            if (std::floor(amount) != amount || amount > static_cast<double>(shell::rule::kMaxAriary)) {
                 throw AppError("Le montant indicatif doit être un nombre entier d’ariary.");
             }
             return c

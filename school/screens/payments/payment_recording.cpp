@@ -15,6 +15,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
 #include "school/blank_text.hpp"
+#include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 
@@ -115,6 +116,10 @@ void checkLines(const std::vector<ResolvedLine>& lines, const std::vector<std::s
     for (const ResolvedLine& line : lines) {
         if (std::floor(line.amount) != line.amount) {
             throw AppError("Chaque montant doit être un nombre entier d’ariary.");
+        }
+        // Beyond this the number words, the receipts and the totals no longer print exactly.
+        if (line.amount > static_cast<double>(shell::rule::kMaxAriary)) {
+            throw AppError("Chaque montant doit être au plus de 999 999 999 999 Ar.");
         }
     }
     for (const ResolvedLine& line : lines) {

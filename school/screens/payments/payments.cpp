@@ -113,11 +113,11 @@ void registerPaymentsCommands(shell::CommandTable& table) {
     table.add({"payments.record", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
                 arg::optional(arg::integer("enrollmentId")), arg::text("paymentDate"), arg::text("method"),
-                arg::optional(arg::text("mobileOperator")), arg::optional(arg::text("reference")),
+                arg::optional(arg::text("mobileOperator")), arg::optional(arg::name("reference", "Référence")),
                 arg::optional(arg::text("notes")), arg::array("lines")},
                record});
     table.add({"payments.createFeeType", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::text("name"),
+               {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::name("name", "Libellé du frais"),
                 arg::optional(arg::number("amount")), arg::text("frequency")},
                createFeeTypeCommand});
 }

@@ -1,9 +1,12 @@
 #include "school/screens/payroll/payroll.hpp"
 
+#include <cmath>
+
 #include "school/documents/french_texts.hpp"
 #include "school/payroll_rates.hpp"
 #include "school/screens/payroll/payroll_save.hpp"
 #include "school/screens/payroll/payslip_document.hpp"
+#include "school/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 
@@ -50,13 +53,34 @@ Json payslip(const Json& args, CommandEnv& env) {
     return generatePayslipPdf(env.db, env.dialogs, year, args["payrollId"]);
 }
 
+// A pay amount as typed: empty, or a whole number of ariary up to what the payslip prints exactly. A
+// negative amount is left to the save, which refuses it in its own words.
+shell::ArgRule payAmount(const std::string& label) {
+    return [refusal = label + " : saisissez un nombre entier d’ariary, au plus 999 999 999 999 Ar."](const Json& value) {
+        if (value.is_null() || (value.is_string() && trimBlanks(value.get<std::string>()).empty())) return std::string();
+        const auto number = shell::rule::numberOf(value);
+        if (number && *number < 0) return std::string();
+        const bool fits = number && std::floor(*number) == *number &&
+                          *number <= static_cast<double>(shell::rule::kMaxAriary);
+        return fits ? std::string() : refusal;
+    };
+}
+
+shell::ArgRule payLines(const std::string& label) {
+    namespace rule = shell::rule;
+    return rule::each(rule::fields({{"label", rule::text(label, rule::kNameLength)}, {"amount", payAmount(label)}}));
+}
+
 std::vector<shell::ArgSpec> formArgs(bool withYearAndMonth) {
     std::vector<shell::ArgSpec> specs;
     if (withYearAndMonth) specs.push_back(arg::optional(arg::integer("yearId")));
     specs.push_back(arg::optional(arg::integer("teacherId")));
     if (withYearAndMonth) specs.push_back(arg::optional(arg::text("payMonth")));
-    for (const char* amount : {"baseSalary", "bonuses", "allowances"}) specs.push_back(arg::optional(arg::any(amount)));
-    for (const char* lines : {"otherEarnings", "otherDeductions"}) specs.push_back(arg::optional(arg::array(lines)));
+    const std::pair<const char*, const char*> amounts[] = {
+        {"baseSalary", "Salaire de base"}, {"bonuses", "Primes"}, {"allowances", "Indemnités"}};
+    for (const auto& [key, label] : amounts) specs.push_back(arg::optional(arg::any(key)).with(payAmount(label)));
+    specs.push_back(arg::optional(arg::array("otherEarnings")).with(payLines("Autre gain")));
+    specs.push_back(arg::optional(arg::array("otherDeductions")).with(payLines("Autre retenue")));
     for (const char* flag : {"useCnaps", "useOstie", "useIrsa"}) specs.push_back(arg::optional(arg::boolean(flag)));
     return specs;
 }

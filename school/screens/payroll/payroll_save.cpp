@@ -91,6 +91,17 @@ std::int64_t savePayroll(storage::Database& db, const PayrollForm& form) {
         if (teacher.empty()) throw AppError(kChooseTeacher);
         if (!isPayMonth(form.payMonth)) throw AppError(kChoosePayMonth);
         if (form.baseSalary < 0 || form.bonuses < 0 || form.allowances < 0) throw AppError(kNegativeAmount);
+        if (c.select("SELECT id FROM teachers WHERE id=$1 AND active=1", Json::array({form.teacherId})).empty()) {
+            throw AppError(kArchivedTeacher);
+        }
+        const Json year = c.select("SELECT substr(start_date,1,7) AS first, substr(end_date,1,7) AS last "
+                                   "FROM academic_years WHERE id=$1",
+                                   Json::array({form.yearId}));
+        if (!year.empty() && year.front()["first"].is_string() && year.front()["last"].is_string() &&
+            (form.payMonth < year.front()["first"].get<std::string>() ||
+             form.payMonth > year.front()["last"].get<std::string>())) {
+            throw AppError(kMonthOutsideYear);
+        }
         PayrollRates rates;
         try {
             rates = getPayrollRates(c);

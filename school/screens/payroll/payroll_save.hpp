@@ -12,6 +12,8 @@ namespace tavelune::school {
 
 inline constexpr const char* kChooseTeacher = "Sélectionnez le professeur concerné.";
 inline constexpr const char* kChoosePayMonth = "Sélectionnez le mois de paie.";
+inline constexpr const char* kArchivedTeacher = "Ce professeur est archivé : réactivez sa fiche avant de le payer.";
+inline constexpr const char* kMonthOutsideYear = "Le mois de paie doit appartenir à l’année scolaire.";
 inline constexpr const char* kComputationNotReady = "Le calcul de la paie n’est pas encore prêt.";
 inline constexpr const char* kNegativeAmount =
     "Le salaire de base, les primes et les indemnités ne peuvent pas être négatifs.";

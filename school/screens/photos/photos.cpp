@@ -135,13 +135,13 @@ void registerPhotosCommands(shell::CommandTable& table) {
     table.add({"photos.pupils", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listPupils});
     table.add({"photos.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
     table.add({"photos.saveStaff", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("id")), arg::text("full_name"), arg::text("position"),
-                arg::optional(arg::text("phone")), arg::optional(arg::text("email")),
-                arg::optional(arg::text("photo_data"))},
+               {arg::optional(arg::integer("id")), arg::name("full_name", "Nom complet"), arg::text("position"),
+                arg::optional(arg::name("phone", "Téléphone")), arg::optional(arg::text("email")),
+                arg::optional(arg::text("photo_data").with(shell::rule::checkedByCommand()))},
                saveStaff});
     table.add({"photos.deleteStaff", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteStaff});
     table.add({"photos.setPhoto", Access::SignedIn, Runs::Write,
-               {arg::text("kind"), arg::integer("id"), arg::text("photo_data")}, setPhoto});
+               {arg::text("kind"), arg::integer("id"), arg::text("photo_data").with(shell::rule::checkedByCommand())}, setPhoto});
 }
 
 }  // namespace tavelune::school

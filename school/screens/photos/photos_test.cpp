@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "school/documents/sample_images_test_support.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "school/stored_image.hpp"
 #include "shell/session.hpp"
@@ -11,8 +12,8 @@ namespace {
 
 using shell::Json;
 
-constexpr const char* kJpeg = "data:image/jpeg;base64,/9j/4AAQSkZJRgABAQ==";
-constexpr const char* kOtherJpeg = "data:image/jpeg;base64,/9j/4QAYRXhpZgAA";
+const std::string kJpeg = pdf::testing::kRedJpeg;
+const std::string kOtherJpeg = pdf::testing::paddedJpeg(4000);
 
 struct PhotosCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     std::int64_t year = 0;

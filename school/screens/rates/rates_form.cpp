@@ -6,6 +6,7 @@
 
 #include "school/iso_date.hpp"
 #include "school/blank_text.hpp"
+#include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {
@@ -45,8 +46,13 @@ json checkedNumber(const json& args, const char* key, const std::string& label, 
     if (typed.empty()) return 0;
     const auto value = numberOf(typed);
     if (!value) throw AppError("« " + label + " » doit être un nombre.");
-    if (kind != Kind::Whole && *value < 0) throw AppError("« " + label + " » ne peut pas être négatif.");
+    // A negative minimum or reduction would turn the tax into a payment to the employee.
+    if (*value < 0) throw AppError("« " + label + " » ne peut pas être négatif.");
     if (kind != Kind::Percent && *value != std::trunc(*value)) throw AppError("« " + label + " » doit être un nombre entier.");
+    if (kind == Kind::Percent && *value > 100) throw AppError("« " + label + " » ne peut pas dépasser 100 %.");
+    if (kind != Kind::Percent && *value > static_cast<double>(shell::rule::kMaxAriary)) {
+        throw AppError("« " + label + " » ne peut pas dépasser 999 999 999 999.");
+    }
     if (kind == Kind::Percent && !hasAtMostOneDecimal(*value)) {
         throw AppError("« " + label + " » s’écrit avec une décimale au plus.");
     }

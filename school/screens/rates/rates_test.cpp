@@ -55,12 +55,12 @@ TEST_F(RatesCommands, SaveStoresTheNineValuesThatTheNextReadReturns) {
     EXPECT_EQ(rates.irsa_brackets, defaultPayrollRates.irsa_brackets);
     EXPECT_EQ(ok("rates.get")["ostie_employee"], 1.5);
 
-    // A cleared number is 0, the date goes as typed (a cleared one too), negative whole numbers pass
-    // where the form sets no minimum, and the note of the last check stays.
+    // A cleared number is 0, the date goes as typed (a cleared one too), and the note of the last
+    // check stays.
     Json cleared = form();
     for (const char* key : {"cnaps_employee", "ostie_employer", "contribution_ceiling", "irsa_minimum"}) cleared[key] = "";
     cleared["effective_date"] = "";
-    cleared["family_reduction"] = "-500";
+    cleared["family_reduction"] = "500";
     cleared["cnaps_employer"] = " 12.5 ";
     ok("rates.save", cleared);
     const Json row = stored();
@@ -70,7 +70,7 @@ TEST_F(RatesCommands, SaveStoresTheNineValuesThatTheNextReadReturns) {
     EXPECT_EQ(row["ostie_employer"], 0);
     EXPECT_EQ(row["contribution_ceiling"], 0);
     EXPECT_EQ(row["irsa_minimum"], 0);
-    EXPECT_EQ(row["family_reduction"], -500);
+    EXPECT_EQ(row["family_reduction"], 500);
     EXPECT_EQ(row["source_note"], "IRSA Loi de finances 2026 ; plafond CNaPS/OSTIE applicable au 01/03/2026. Valeurs modifiables.");
 }
 
@@ -93,6 +93,13 @@ TEST_F(RatesCommands, SaveRefusesWhatTheFormWouldRefuseAndKeepsTheRow) {
         {"family_reduction", "2000.5", "« Réduction par personne à charge » doit être un nombre entier."},
         {"family_reduction_limit", "six", "« Nombre maximal de charges » doit être un nombre."},
         {"irsa_minimum", "1e400", "« Minimum IRSA » doit être un nombre."},
+        // Rates beyond the whole and minimums or reductions below zero.
+        {"cnaps_employee", "150", "« CNaPS salarié (%) » ne peut pas dépasser 100 %."},
+        {"ostie_employer", "100.1", "« OSTIE employeur (%) » ne peut pas dépasser 100 %."},
+        {"irsa_minimum", "-3000", "« Minimum IRSA » ne peut pas être négatif."},
+        {"family_reduction", "-500", "« Réduction par personne à charge » ne peut pas être négatif."},
+        {"family_reduction_limit", "-1", "« Nombre maximal de charges » ne peut pas être négatif."},
+        {"contribution_ceiling", "1e15", "« Plafond de cotisation (Ar) » ne peut pas dépasser 999 999 999 999."},
     };
     const Json before = stored();
     for (const Case& c : cases) EXPECT_EQ(refusal("rates.save", with(c.key, c.value)), c.message) << c.key << "=" << c.value;

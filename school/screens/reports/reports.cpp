@@ -1,8 +1,10 @@
 #include "school/screens/reports/reports.hpp"
 
+#include <cmath>
 #include <map>
 #include <string>
 
+#include "school/screens/grades/grade_entry.hpp"
 #include "school/screens/reports/report_card_document.hpp"
 #include "school/screens/reports/report_details.hpp"
 #include "shell/command_env.hpp"
@@ -122,6 +124,31 @@ Json generate(const Json& args, const Json&, CommandEnv& env) {
     return generateReportCardsPdf(env.db, env.dialogs, requestOf(args, env));
 }
 
+// Absences and late arrivals as typed: a whole number of days of a year at most. A negative value or
+// a text that is no number is read as 0 by the save, as the form always did.
+shell::ArgRule dayCount(std::string label) {
+    return [refusal = label + " : saisissez un nombre entier de 0 à 366."](const Json& value) {
+        const auto number = shell::rule::numberOf(value);
+        if (!number || *number < 0) return std::string();
+        return std::floor(*number) == *number && *number <= 366 ? std::string() : refusal;
+    };
+}
+
+shell::ArgRule detailsRule() {
+    namespace rule = shell::rule;
+    return rule::each(rule::fields({
+        {"conduct", rule::oneOf("Conduite", {"Mauvaise", "Moyenne", "Bonne"})},
+        {"decision", rule::oneOf("Décision", {"Admis(e)", "Non admis(e)", "Doit faire un test"})},
+        {"absences", dayCount("Absences")},
+        {"tardiness", dayCount("Retards")},
+        {"generalAppreciation", rule::text("Appréciation générale", rule::kNoteLength)},
+    }));
+}
+
+shell::ArgRule periodRule() {
+    return shell::rule::oneOf("Période", std::vector<std::string>(kGradePeriods.begin(), kGradePeriods.end()));
+}
+
 }  // namespace
 
 void registerReportsCommands(shell::CommandTable& table) {
@@ -130,9 +157,9 @@ void registerReportsCommands(shell::CommandTable& table) {
     table.add({"reports.details", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::integer("classId"), arg::text("period")}, listDetails});
     table.add({"reports.generate", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::text("period"),
-                arg::optional(arg::boolean("individual")), arg::optional(arg::integer("enrollmentId")),
-                arg::optional(arg::array("details"))},
+               {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
+                arg::text("period").with(periodRule()), arg::optional(arg::boolean("individual")),
+                arg::optional(arg::integer("enrollmentId")), arg::optional(arg::array("details")).with(detailsRule())},
                saveGenerationDetails, generate});
 }
 

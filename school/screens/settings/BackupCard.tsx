@@ -8,10 +8,10 @@ const restoreQuestion =
   "Restaurer cette sauvegarde ? Les données actuelles seront remplacées et l’application redémarrera. " +
   "Une copie de sécurité automatique sera conservée.";
 
-type BackupCardProps = { notify: (message: string, type?: NotifyType) => void };
+type BackupCardProps = { notify: (message: string, type?: NotifyType) => void; isDirector: boolean };
 
-// Backup and restore, offered to every role.
-export function BackupCard({ notify }: BackupCardProps) {
+// Backup for every role; restore for the director only, since a restore replaces the accounts too.
+export function BackupCard({ notify, isDirector }: BackupCardProps) {
   const [busy, setBusy] = useState(false);
 
   const backup = async () => {
@@ -44,16 +44,20 @@ export function BackupCard({ notify }: BackupCardProps) {
     >
       <div className="backup-actions">
         <div className="notice info">
-          {"La restauration vérifie le fichier SQLite, conserve automatiquement une copie de la base actuelle, puis " +
-            "redémarre l’application."}
+          {isDirector
+            ? "La restauration vérifie le fichier SQLite, conserve automatiquement une copie de la base actuelle, puis " +
+              "redémarre l’application."
+            : "La restauration d’une sauvegarde est réservée au directeur."}
         </div>
         <div className="form-actions left">
           <Button type="button" icon={DatabaseBackup} disabled={busy} onClick={() => void backup()}>
             {busy ? "Traitement…" : "Créer une sauvegarde"}
           </Button>
-          <Button type="button" variant="secondary" icon={RotateCcw} disabled={busy} onClick={() => void restore()}>
-            Restaurer une sauvegarde
-          </Button>
+          {isDirector ? (
+            <Button type="button" variant="secondary" icon={RotateCcw} disabled={busy} onClick={() => void restore()}>
+              Restaurer une sauvegarde
+            </Button>
+          ) : null}
         </div>
       </div>
     </Card>

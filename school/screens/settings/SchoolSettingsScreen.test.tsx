@@ -351,6 +351,9 @@ describe("full reset", () => {
     expect(screen.queryByText("Maintenance avancée")).not.toBeInTheDocument();
     expect(screen.queryByText("Réinitialiser entièrement l’application")).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Créer une sauvegarde" })).toBeInTheDocument();
+    // A restore replaces the accounts too: it is the director's alone.
+    expect(screen.queryByRole("button", { name: "Restaurer une sauvegarde" })).not.toBeInTheDocument();
+    expect(screen.getByText("La restauration d’une sauvegarde est réservée au directeur.")).toBeInTheDocument();
   });
 
   it("needs the typed word (case and blanks aside) and reports a failure", async () => {

@@ -314,7 +314,7 @@ export function SchoolSettingsScreen({ user, refresh, notify }: ScreenProps) {
         />
       ) : null}
 
-      <BackupCard notify={notify} />
+      <BackupCard notify={notify} isDirector={isDirector} />
 
       {isDirector ? (
         <details className="maintenance-zone">

@@ -72,17 +72,32 @@ Json deleteSection(const Json& args, CommandEnv& env) {
     return nullptr;
 }
 
+// The lengths of the form's texts; the logo, the e-mail, the date and the colour are the save's own
+// checks, in the form's words.
+shell::ArgRule settingsFormRule() {
+    namespace rule = shell::rule;
+    std::vector<std::pair<std::string, shell::ArgRule>> byField = {{"logo_data", rule::checkedByCommand()}};
+    const std::pair<const char*, const char*> names[] = {
+        {"name", "Nom officiel"}, {"short_name", "Nom court"}, {"slogan", "Slogan de l’école"},
+        {"director_name", "Directeur / Directrice"}, {"phone", "Téléphone"}, {"address", "Adresse"},
+        {"currency", "Devise de l’école"}, {"nif", "NIF"}, {"stat", "STAT"},
+        {"authorization_number", "N° décision d’ouverture"}};
+    for (const auto& [key, label] : names) byField.emplace_back(key, rule::text(label, rule::kNameLength));
+    return rule::fields(std::move(byField));
+}
+
 }  // namespace
 
 void registerSettingsCommands(shell::CommandTable& table) {
     table.add({"settings.get", Access::SignedIn, Runs::Read, {}, getSettings});
     table.add({"settings.sections", Access::SignedIn, Runs::Read, {}, listSections});
-    table.add({"settings.save", Access::SignedIn, Runs::Write, {arg::object("settings")}, saveSettings});
+    const shell::ArgSpec form = arg::object("settings").with(settingsFormRule());
+    table.add({"settings.save", Access::SignedIn, Runs::Write, {form}, saveSettings});
     table.add({"settings.saveSection", Access::SignedIn, Runs::Write,
-               {arg::object("settings"), arg::nullable(arg::integer("id")), arg::text("title"), arg::text("content")},
+               {form, arg::nullable(arg::integer("id")), arg::name("title", "Titre de la section"),
+                arg::text("content")},
                saveSection});
-    table.add({"settings.deleteSection", Access::SignedIn, Runs::Write,
-               {arg::object("settings"), arg::integer("id")}, deleteSection});
+    table.add({"settings.deleteSection", Access::SignedIn, Runs::Write, {form, arg::integer("id")}, deleteSection});
 }
 
 }  // namespace tavelune::school

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "school/iso_date.hpp"
+#include "shell/arg_rules.hpp"
 #include "school/stored_image.hpp"
 #include "school/blank_text.hpp"
 #include "storage/errors.hpp"
@@ -21,14 +22,6 @@ std::string readField(const Json& settings, const char* key, const std::string& 
                        "`: expected a string");
     }
     return found->get<std::string>();
-}
-
-// What an e-mail field accepts: the web's rule for one valid address.
-bool isEmailAddress(const std::string& text) {
-    static const std::regex address(
-        "[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?"
-        "(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*");
-    return std::regex_match(text, address);
 }
 
 bool isHexColour(const std::string& text) {
@@ -60,7 +53,7 @@ SettingsForm readSettingsForm(const Json& settings, const std::string& command) 
 
 void checkSettingsFields(const SettingsForm& form) {
     if (isBlank(form.name)) throw AppError("Saisissez le nom officiel de l’établissement.");
-    if (!form.email.empty() && !isEmailAddress(form.email)) {
+    if (!form.email.empty() && !shell::rule::isEmailAddress(form.email)) {
         throw AppError("Saisissez une adresse e-mail valide, ou laissez le champ vide.");
     }
     if (!form.authorizationDate.empty() && !isIsoDate(form.authorizationDate)) {

@@ -228,11 +228,26 @@ Json removeFromYear(const Json& args, CommandEnv& env) {
     });
 }
 
+// What each field of the pupil form may hold; emptiness is the save's own check.
+shell::ArgRule pupilFieldRule(std::string_view field) {
+    namespace rule = shell::rule;
+    if (field == "gender") return rule::oneOf("Sexe", {"Féminin", "Masculin"});
+    if (field == "birth_date") return rule::date("Date de naissance");
+    if (field == "photo_data") return rule::checkedByCommand();  // requireStorablePhoto
+    if (field == "registration_number") return rule::text("Matricule", rule::kNameLength);
+    if (field == "last_name") return rule::text("Nom", rule::kNameLength);
+    if (field == "first_name") return rule::text("Prénom(s)", rule::kNameLength);
+    if (field == "birth_place") return rule::text("Lieu de naissance", rule::kNameLength);
+    if (field == "guardian_name") return rule::text("Responsable", rule::kNameLength);
+    if (field == "guardian_phone") return rule::text("Téléphone responsable", rule::kNameLength);
+    return rule::text("Adresse", rule::kNameLength);
+}
+
 std::vector<shell::ArgSpec> pupilFormArgs() {
     std::vector<shell::ArgSpec> specs;
-    for (const char* field : kPupilFields) specs.push_back(arg::optional(arg::text(field)));
+    for (const char* field : kPupilFields) specs.push_back(arg::optional(arg::text(field)).with(pupilFieldRule(field)));
     specs.push_back(arg::optional(arg::integer("class_id")));
-    specs.push_back(arg::optional(arg::text("enrollment_date")));
+    specs.push_back(arg::optional(arg::text("enrollment_date")).with(shell::rule::date("Date d’inscription")));
     return specs;
 }
 

@@ -441,14 +441,16 @@ TEST_F(StudentsCommands, OnlyAStorableJpegPhotoIsAccepted) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 2);
 
-    // Size: a JPEG start followed by zero bytes, just at the limit and just beyond it.
-    const std::string start = "data:image/jpeg;base64,/9j/4AAQ";
-    const std::size_t room = (kMaxPhotoDataUrlLength - start.size()) / 4 * 4;
+    // Size: a real JPEG grown just to the limit, and just beyond it.
+    const std::string atLimit = pdf::testing::paddedJpeg(kMaxPhotoDataUrlLength);
+    const std::string beyond = pdf::testing::paddedJpeg(kMaxPhotoDataUrlLength + 8);
+    ASSERT_GT(atLimit.size(), kMaxPhotoDataUrlLength - 4);
+    ASSERT_GT(beyond.size(), kMaxPhotoDataUrlLength);
     Json fits = newPupil("P-big", "Rakoto", year, classA);
-    fits["photo_data"] = start + std::string(room, 'A');
+    fits["photo_data"] = atLimit;
     EXPECT_TRUE(call("students.enrol", fits).ok);
     Json tooBig = newPupil("P-huge", "Rakoto", year, classA);
-    tooBig["photo_data"] = start + std::string(room + 4, 'A');
+    tooBig["photo_data"] = beyond;
     EXPECT_EQ(refusal("students.enrol", tooBig),
               "La photo de l’élève est trop volumineuse : choisissez-la de nouveau pour qu’elle soit compressée.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM students"), 3);

@@ -60,8 +60,9 @@ SubjectAdded addSubjectToClass(storage::Connection& c, const SubjectInput& input
     const std::string name = trimBlanks(input.name);
     if (name.empty()) throw AppError("Saisissez le nom de la matière.");
     const std::string code = trimBlanks(input.code);
+    // A coefficient above 100 is a typing slip that would swamp every average.
     const auto coefficient = wholeNumberFrom(input.defaultCoefficient, 1);
-    if (!coefficient) throw AppError("Le coefficient doit être un nombre entier positif.");
+    if (!coefficient || *coefficient > 100) throw AppError("Le coefficient doit être un nombre entier positif.");
 
     if (c.select("SELECT id FROM classes WHERE id=$1 AND academic_year_id=$2 LIMIT 1", Json::array({*classId, *yearId}))
             .empty()) {

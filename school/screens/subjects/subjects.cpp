@@ -132,8 +132,8 @@ void registerSubjectsCommands(shell::CommandTable& table) {
     yearList("subjects.assignments", listAssignments);
     yearList("subjects.assignableTeachers", listAssignableTeachers);
     table.add({"subjects.add", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::text("name"),
-                arg::optional(arg::text("code")), arg::optional(arg::number("defaultCoefficient"))},
+               {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")), arg::name("name", "Nom de la matière"),
+                arg::optional(arg::name("code", "Code")), arg::optional(arg::number("defaultCoefficient"))},
                addSubject});
     table.add({"subjects.assign", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),

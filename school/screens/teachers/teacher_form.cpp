@@ -1,10 +1,10 @@
 #include "school/screens/teachers/teacher_form.hpp"
 
 #include <cmath>
-#include <cctype>
 #include <string_view>
 
 #include "school/iso_date.hpp"
+#include "shell/arg_rules.hpp"
 #include "school/screens/teachers/photo_data.hpp"
 #include "school/blank_text.hpp"
 #include "storage/errors.hpp"
@@ -29,29 +29,7 @@ double wholeNumber(const Json& args, const char* key, double most, const char* m
 }  // namespace
 
 bool isEmailAddress(const std::string& text) {
-    const auto at = text.find('@');
-    if (at == 0 || at == std::string::npos) return false;
-    const std::string_view localSpecials = ".!#$%&'*+/=?^_`{|}~-";
-    for (std::size_t i = 0; i < at; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 || (!std::isalnum(c) && localSpecials.find(static_cast<char>(c)) == std::string_view::npos)) {
-            return false;
-        }
-    }
-    // The domain: labels of 1 to 63 letters, digits and hyphens, neither starting nor ending with a hyphen.
-    std::size_t start = at + 1;
-    for (;;) {
-        const auto dot = text.find('.', start);
-        const std::size_t end = dot == std::string::npos ? text.size() : dot;
-        const std::size_t length = end - start;
-        if (length == 0 || length > 63 || text[start] == '-' || text[end - 1] == '-') return false;
-        for (std::size_t i = start; i < end; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80 || (!std::isalnum(c) && c != '-')) return false;
-        }
-        if (dot == std::string::npos) return true;
-        start = dot + 1;
-    }
+    return shell::rule::isEmailAddress(text);
 }
 
 TeacherForm readTeacherForm(const Json& args) {
@@ -71,11 +49,11 @@ TeacherForm readTeacherForm(const Json& args) {
     if (isBlank(form.lastName)) throw AppError("Le nom du professeur est obligatoire.");
     if (!form.email.empty() && !isEmailAddress(form.email)) throw AppError("Saisissez une adresse e-mail valide.");
     if (!form.hireDate.empty() && !isIsoDate(form.hireDate)) throw AppError("Saisissez une date d’embauche valide.");
-    // Salaries stay well inside the whole numbers a double holds exactly.
-    form.baseSalary =
-        wholeNumber(args, "base_salary", 1e15, "Le salaire de base doit être un nombre entier positif ou nul.");
+    // Salaries up to what the number words and the payslips print exactly.
+    form.baseSalary = wholeNumber(args, "base_salary", static_cast<double>(shell::rule::kMaxAriary),
+                                  "Le salaire de base doit être un nombre entier positif ou nul.");
     form.dependents = static_cast<std::int64_t>(wholeNumber(
-        args, "dependents", 1e6, "Le nombre de personnes à charge doit être un nombre entier positif ou nul."));
+        args, "dependents", 50, "Le nombre de personnes à charge doit être un nombre entier positif ou nul."));
     checkPhotoDataUrl(form.photoData);
     for (const Json& classId : args["class_ids"]) {
         if (!classId.is_number_integer()) throw AppError("Classe introuvable.");

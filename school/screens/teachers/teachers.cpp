@@ -133,11 +133,13 @@ void registerTeachersCommands(shell::CommandTable& table) {
     table.add({"teachers.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
     table.add({"teachers.links", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listLinks});
     table.add({"teachers.save", Access::SignedIn, Runs::Write,
-               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")), arg::text("employee_number"),
-                arg::text("last_name"), arg::optional(arg::text("first_name")), arg::optional(arg::text("phone")),
-                arg::optional(arg::text("email")), arg::optional(arg::text("specialty")),
+               {arg::optional(arg::integer("id")), arg::optional(arg::integer("yearId")),
+                arg::name("employee_number", "Matricule"), arg::name("last_name", "Nom"),
+                arg::optional(arg::name("first_name", "Prénom(s)")), arg::optional(arg::name("phone", "Téléphone")),
+                arg::optional(arg::text("email")), arg::optional(arg::name("specialty", "Spécialité")),
                 arg::optional(arg::text("hire_date")), arg::optional(arg::number("base_salary")),
-                arg::optional(arg::number("dependents")), arg::optional(arg::text("photo_data")),
+                arg::optional(arg::number("dependents")),
+                arg::optional(arg::text("photo_data").with(shell::rule::checkedByCommand())),
                 arg::array("class_ids")},
                saveTeacher});
     table.add({"teachers.toggleActive", Access::SignedIn, Runs::Write, {arg::integer("id")}, toggleActive});

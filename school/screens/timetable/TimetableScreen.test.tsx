@@ -168,7 +168,7 @@ describe("TimetableScreen", () => {
     await show(screenProps({ actualActiveYear: open, viewedYear: closed }));
     expect(host.callsOf("timetable.entries")).toEqual([{ yearId: 3 }]);
     expect(screen.getByText("Année 2024–2025 clôturée : consultation uniquement.")).toHaveClass("notice");
-    expect(slots()).toHaveLength(1);
+    await waitFor(() => expect(slots()).toHaveLength(1));
     expect(document.querySelectorAll(".row-actions")).toHaveLength(0);
     expect(screen.queryByRole("button", { name: "Ajouter" })).toBeNull();
     expect(action("Nouveau créneau")).toBeDisabled();

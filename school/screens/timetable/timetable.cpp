@@ -93,7 +93,7 @@ void registerTimetableCommands(shell::CommandTable& table) {
                 arg::text("start_time"), arg::text("end_time"), arg::text("entry_type"),
                 arg::optional(arg::integer("class_id")), arg::optional(arg::integer("subject_id")),
                 arg::optional(arg::integer("teacher_id")), arg::optional(arg::integer("activity_id")),
-                arg::optional(arg::text("title")), arg::optional(arg::text("location")),
+                arg::optional(arg::name("title", "Intitulé")), arg::optional(arg::name("location", "Salle / lieu")),
                 arg::optional(arg::text("notes"))},
                saveTimetableEntry});
     table.add({"timetable.delete", Access::SignedIn, Runs::Write, {arg::integer("id")}, deleteEntry});

@@ -96,7 +96,7 @@ Json deleteYear(const Json& args, CommandEnv& env) {
 void registerYearsCommands(shell::CommandTable& table) {
     table.add({"years.list", Access::SignedIn, Runs::Read, {}, listYears});
     table.add({"years.create", Access::SignedIn, Runs::Write,
-               {arg::text("label"), arg::text("start_date"), arg::text("end_date")}, createYear});
+               {arg::name("label", "Libellé de l’année"), arg::text("start_date"), arg::text("end_date")}, createYear});
     table.add({"years.activate", Access::SignedIn, Runs::Write, {arg::integer("id")}, activateYear});
     table.add({"years.close", Access::Director, Runs::Write, {arg::integer("id")}, closeYear});
     table.add({"years.delete", Access::Director, Runs::Write, {arg::integer("id")}, deleteYear});
