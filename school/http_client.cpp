@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
+
+#include "storage/failure_texts.hpp"
 
 #include "storage/errors.hpp"
 
@@ -48,11 +52,11 @@ std::string sizeText(std::size_t bytes) {
     return std::to_string(bytes) + " octets";
 }
 
-[[noreturn]] void bodyTooLarge(const std::string& url, std::size_t cap) {
-    throw AppError("Réponse trop volumineuse (plus de " + sizeText(cap) + ") : " + url);
+[[noreturn]] void bodyTooLarge(std::size_t cap) {
+    throw AppError("Réponse trop volumineuse (plus de " + sizeText(cap) + ").");
 }
 
-[[noreturn]] void timedOut(const std::string& url) { throw AppError("Délai dépassé pour " + url); }
+[[noreturn]] void timedOut() { throw AppError(storage::causeSentence(storage::networkCause(storage::NetworkFailure::TimedOut))); }
 
 bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
@@ -120,6 +124,29 @@ std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void*
     return bytes;
 }
 
+// libcurl's own texts are English and name the whole address: only their kind reaches the user.
+storage::NetworkFailure networkFailureOf(CURLcode rc) {
+    using storage::NetworkFailure;
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return NetworkFailure::HostNotFound;
+        case CURLE_OPERATION_TIMEDOUT: return NetworkFailure::TimedOut;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return NetworkFailure::CertificateRefused;
+        case CURLE_COULDNT_CONNECT: return NetworkFailure::ConnectionRefused;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE: return NetworkFailure::Interrupted;
+        case CURLE_UNSUPPORTED_PROTOCOL: return NetworkFailure::NotHttps;
+        default: return NetworkFailure::Other;
+    }
+}
+
 HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -138,7 +165,6 @@ HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) 
 
     Exchange exchange;
     exchange.cap = limits.maxBodyBytes;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -152,7 +178,6 @@ HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) 
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Tavelune/1.9");
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
@@ -167,12 +192,9 @@ HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) 
     }
 
     const CURLcode rc = curl_easy_perform(h);
-    if (exchange.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) bodyTooLarge(request.url, limits.maxBodyBytes);
-    if (rc == CURLE_OPERATION_TIMEDOUT) timedOut(request.url);
-    if (rc != CURLE_OK) {
-        const std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-        throw AppError("Connexion impossible à " + request.url + " : " + detail);
-    }
+    if (exchange.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) bodyTooLarge(limits.maxBodyBytes);
+    if (rc == CURLE_OPERATION_TIMEDOUT) timedOut();
+    if (rc != CURLE_OK) throw AppError(storage::causeSentence(storage::networkCause(networkFailureOf(rc))));
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.response.status);
     exchange.response.url = request.url;
     return std::move(exchange.response);
@@ -189,6 +211,16 @@ std::string HttpResponse::header(const std::string& name) const {
 }
 
 HttpTransport makeCurlTransport() { return curlExchange; }
+
+HttpTransport makeHostTransport(bool automation) {
+    const char* hold = automation ? std::getenv("TAVELUNE_HTTP_HOLD_MS") : nullptr;
+    const long ms = hold ? std::strtol(hold, nullptr, 10) : 0;
+    if (ms <= 0) return curlExchange;
+    return [ms](const HttpRequest& request, const HttpLimits& limits) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 60'000L)));
+        return curlExchange(request, limits);
+    };
+}
 
 HttpClient::HttpClient() : HttpClient(makeCurlTransport()) {}
 
@@ -247,12 +279,12 @@ HttpResponse HttpClient::send(HttpRequest request) {
     for (int redirects = 0;; ++redirects) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) timedOut(request.url);
+        if (left <= 0) timedOut();
         HttpLimits exchangeLimits = limits;
         exchangeLimits.totalTimeoutMs = static_cast<long>(left);
 
         HttpResponse response = transport_(request, exchangeLimits);
-        if (response.body.size() > limits.maxBodyBytes) bodyTooLarge(request.url, limits.maxBodyBytes);
+        if (response.body.size() > limits.maxBodyBytes) bodyTooLarge(limits.maxBodyBytes);
         response.url = request.url;
 
         const std::string location = response.header("Location");
@@ -263,7 +295,7 @@ HttpResponse HttpClient::send(HttpRequest request) {
         try {
             request.url = checkedUrl(target);
         } catch (const AppError&) {
-            throw AppError("Redirection refusée vers une adresse non autorisée : " + target);
+            throw AppError("Redirection refusée vers un site non autorisé.");
         }
         const bool toGet = response.status == 303 ? request.method != "HEAD"
                                                   : (response.status == 301 || response.status == 302) &&

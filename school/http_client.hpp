@@ -51,6 +51,10 @@ using HttpTransport = std::function<HttpResponse(const HttpRequest& request, con
 // The libcurl transport: HTTPS only, peer and host verified, no redirect followed, body capped.
 HttpTransport makeCurlTransport();
 
+// The libcurl transport, except that under automation TAVELUNE_HTTP_HOLD_MS (whole milliseconds)
+// holds every exchange that long first, so that end-to-end tests can watch a check under way.
+HttpTransport makeHostTransport(bool automation);
+
 // An HTTPS client that reaches only the allowed hosts. It refuses any other address, plain HTTP,
 // user-info, ports other than 443, and redirects that leave the list; it follows at most
 // `maxRedirects` redirects itself, each target checked again. Safe to use from several threads.

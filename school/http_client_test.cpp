@@ -172,7 +172,7 @@ TEST(HttpClientTest, RefusesRedirectsOffTheList) {
         script.answers.push_back(redirect(302, location));
         HttpClient client(script.transport());
         const std::string failure = failureOf([&] { client.get("https://www.cnaps.mg/fr/historique-SME"); });
-        EXPECT_EQ(failure.rfind("Redirection refusée vers une adresse non autorisée : ", 0), 0u) << failure;
+        EXPECT_EQ(failure, "Redirection refusée vers un site non autorisé.");
         EXPECT_EQ(script.requests.size(), 1u) << location;
     }
 }
@@ -230,22 +230,21 @@ TEST(HttpClientTest, CapsTheBody) {
     HttpClient client(script.transport(), settings);
     EXPECT_EQ(client.get("https://cnaps.mg/").body.size(), 1024u);
     EXPECT_EQ(failureOf([&] { client.get("https://cnaps.mg/big"); }),
-              "Réponse trop volumineuse (plus de 1024 octets) : https://cnaps.mg/big");
+              "Réponse trop volumineuse (plus de 1024 octets).");
     EXPECT_EQ(script.limits[0].maxBodyBytes, 1024u);
 
     ScriptedTransport huge;
     huge.answers.push_back(HttpResponse{200, {}, std::string(5 * 1024 * 1024 + 1, 'a'), {}});
     HttpClient defaults(huge.transport());
     EXPECT_EQ(failureOf([&] { defaults.get("https://cnaps.mg/"); }),
-              "Réponse trop volumineuse (plus de 5 Mio) : https://cnaps.mg/");
+              "Réponse trop volumineuse (plus de 5 Mio).");
 }
 
 TEST(HttpClientTest, TransportFailuresReachTheCaller) {
     HttpClient client([](const HttpRequest&, const HttpLimits&) -> HttpResponse {
-        throw AppError("Connexion impossible à https://cnaps.mg/ : Could not resolve host: cnaps.mg");
+        throw AppError("Serveur introuvable.");
     });
-    EXPECT_EQ(failureOf([&] { client.get("https://cnaps.mg/"); }),
-              "Connexion impossible à https://cnaps.mg/ : Could not resolve host: cnaps.mg");
+    EXPECT_EQ(failureOf([&] { client.get("https://cnaps.mg/"); }), "Serveur introuvable.");
 }
 
 TEST(HttpClientTest, HostsAreSettings) {
@@ -264,11 +263,14 @@ TEST(CurlTransportTest, ReportsConnectionFailuresInFrench) {
     limits.connectTimeoutMs = 2000;
     limits.totalTimeoutMs = 3000;
     const std::string refused = failureOf([&] { transport({"GET", "https://127.0.0.1:1/", {}, ""}, limits); });
-    EXPECT_EQ(refused.rfind("Connexion impossible à https://127.0.0.1:1/ : ", 0), 0u) << refused;
+    EXPECT_EQ(refused, "Connexion refusée.");
 
     const std::string plain = failureOf([&] { transport({"GET", "http://127.0.0.1:1/", {}, ""}, limits); });
-    EXPECT_EQ(plain.rfind("Connexion impossible à http://127.0.0.1:1/ : ", 0), 0u) << plain;
-    EXPECT_NE(plain.find("not supported"), std::string::npos) << plain;  // the transport itself speaks HTTPS only
+    EXPECT_EQ(plain, "Seules les adresses HTTPS sont permises.");  // the transport itself speaks HTTPS only
+
+    // A name that cannot resolve (the reserved .invalid domain): no English library text, no address.
+    const std::string unknown = failureOf([&] { transport({"GET", "https://tavelune.invalid/", {}, ""}, limits); });
+    EXPECT_EQ(unknown, "Serveur introuvable.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "storage/errors.hpp"
+#include "storage/failure_texts.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -102,8 +103,11 @@ std::vector<IrsaBracket> parseIrsaBrackets(const std::string& text) {
     try {
         parsed = Json::parse(text);
     } catch (const Json::parse_error& e) {
-        throw AppError(kUnreadableBrackets + "le texte n’est pas du JSON valide (erreur au caractère " +
+        throw AppError(kUnreadableBrackets + storage::kInvalidJsonCause + " (erreur au caractère " +
                        std::to_string(e.byte) + ").");
+    } catch (const Json::exception&) {
+        // A number too large for the reader ("1e999") and the like.
+        throw AppError(kUnreadableBrackets + storage::kInvalidJsonCause + ".");
     }
     if (!parsed.is_array()) throw AppError(kUnreadableBrackets + "une liste de tranches est attendue.");
     std::vector<IrsaBracket> brackets;

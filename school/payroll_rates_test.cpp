@@ -105,6 +105,7 @@ TEST_F(PayrollRatesTest, UnreadableStoredBracketsFailWithAFrenchReasonAndChangeN
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[{\"from\":0,", "n’est pas du JSON valide"},
         {"", "n’est pas du JSON valide"},
+        {R"([{"from":0,"to":1e999,"rate":5}])", "n’est pas du JSON valide"},
         {R"({"from":0})", "une liste de tranches est attendue"},
         {R"([{"from":0,"to":null,"rate":0},3])", "la tranche 2 n’est pas un objet"},
         {R"([{"to":100,"rate":5}])", "la tranche 1 n’a pas de valeur « from » numérique"},

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "storage/errors.hpp"
+#include "storage/failure_texts.hpp"
 
 namespace tavelune::shell {
 namespace {
@@ -24,7 +25,7 @@ Outcome failureOutcome(std::exception_ptr failure) {
     try {
         if (failure) std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        const std::string text = e.what();
+        const std::string text = storage::userFailureText(e);
         return {false, nullptr, text.empty() ? kUnexpected : text};
     } catch (...) {
     }

@@ -98,7 +98,7 @@ int run_host(int argc, char** argv, const HostOptions& options) {
     // The services, in the order the page relies on them: database, dialogs, HTTP, then commands.
     storage::Database database({dataDir / storage::kDatabaseFileName, storage::runOpenSequence, {}});
     Session session;
-    school::HttpClient http;
+    school::HttpClient http(school::makeHostTransport(platformOptions.automation));
     Dispatcher* dispatcherOfRun = nullptr;
     // Before the program ends or starts again: nothing new is accepted, the writes already queued
     // finish (one waiting on a busy database gives up at its next attempt), the data folder is free.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/failure_texts.hpp"
+
 namespace tavelune::storage {
 namespace {
 
@@ -53,11 +55,11 @@ void writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 std::string osErrorText(int error) {
-    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+    return systemCause(error) + " (os error " + std::to_string(error) + ")";
 }
 
 std::string osErrorText(const std::error_code& error) {
-    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+    return systemCause(error) + " (os error " + std::to_string(error.value()) + ")";
 }
 
 bool entryExists(const std::filesystem::path& path) {

@@ -8,7 +8,7 @@
 // operations put behind their French prefix.
 namespace tavelune::storage {
 
-// "No such file or directory (os error 2)": the system's description, then its error number.
+// "fichier ou dossier introuvable (os error 2)": the cause in French, then the system's error number.
 std::string osErrorText(int error);
 std::string osErrorText(const std::error_code& error);
 

@@ -169,14 +169,14 @@ TEST_F(MaintenanceTest, RestoreRefusesFilesThatAreNotSoundDatabases) {
         EXPECT_EQ(failureOf([&] { restoreDatabase(data.path(), elsewhere / c.name, restart); }), c.message) << c.name;
     }
     EXPECT_EQ(failureOf([&] { restoreDatabase(data.path(), elsewhere / "absent.db", restart); }),
-              "Lecture impossible : No such file or directory (os error 2)");
+              "Lecture impossible : fichier ou dossier introuvable (os error 2)");
     // A copy cut short by a full disk is never left as the pending copy.
     std::vector<std::string> many(200, std::string(1000, 'r'));
     makeBackupFile(elsewhere / "grande.db", many);
     {
         FileSizeLimit limit(64 * 1024);
         EXPECT_EQ(failureOf([&] { restoreDatabase(data.path(), elsewhere / "grande.db", restart); }),
-                  "Préparation de la restauration impossible : File too large (os error 27)");
+                  "Préparation de la restauration impossible : fichier trop volumineux (os error 27)");
     }
     EXPECT_FALSE(fs::exists(pending()));
     EXPECT_TRUE(leftoverPartials(data.path()).empty());
@@ -272,7 +272,7 @@ TEST_F(MaintenanceTest, ResetStopsAtTheFirstFileItCannotDeleteAndTriesAgainAtThe
     writeBytes(pending(), "copie en attente");
     writeBytes(marker(), "reset");
     const std::string expected =
-        "Suppression de " + side(data.path(), "-shm").string() + " impossible : Is a directory (os error 21)";
+        "Suppression de " + side(data.path(), "-shm").string() + " impossible : le chemin désigne un dossier (os error 21)";
     for (int start = 0; start < 2; ++start) {
         EXPECT_EQ(failureOf([&] { finalizePendingMaintenance(data.path()); }), expected);
     }
@@ -289,13 +289,13 @@ TEST_F(MaintenanceTest, RestoreStopsBeforeReplacingWhenTheOldDataCannotBeSetAsid
         std::string message;
     };
     const std::vector<Case> cases = {
-        {kSafetyCopyFileName, true, "Copie de sécurité de la base actuelle impossible : Is a directory (os error 21)"},
+        {kSafetyCopyFileName, true, "Copie de sécurité de la base actuelle impossible : le chemin désigne un dossier (os error 21)"},
         // A journal SQLite cannot read stops the safety copy; without a database its removal is what fails.
         {"tavelune.db-journal", true,
          "Copie de sécurité de la base actuelle impossible : error returned from database: (code: 266) disk I/O error"},
         {"tavelune.db-journal", false,
-         "Suppression de {folder}/tavelune.db-journal impossible : Is a directory (os error 21)"},
-        {"tavelune.db-wal", false, "Suppression de {folder}/tavelune.db-wal impossible : Is a directory (os error 21)"},
+         "Suppression de {folder}/tavelune.db-journal impossible : le chemin désigne un dossier (os error 21)"},
+        {"tavelune.db-wal", false, "Suppression de {folder}/tavelune.db-wal impossible : le chemin désigne un dossier (os error 21)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.blocked) + (c.liveDatabase ? " beside a database" : " without a database"));

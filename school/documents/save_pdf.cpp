@@ -3,18 +3,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "storage/errors.hpp"
+#include "storage/failure_texts.hpp"
 
 namespace tavelune::school::pdf {
 namespace {
 
-[[noreturn]] void failWrite(int error) {
-    std::string cause = error != 0 ? std::strerror(error) : "";
-    throw AppError(kPdfWriteFailed + (cause.empty() ? std::string("Erreur inconnue") : cause));
-}
+[[noreturn]] void failWrite(int error) { throw AppError(kPdfWriteFailed + storage::systemCause(error) + "."); }
 
 }  // namespace
 

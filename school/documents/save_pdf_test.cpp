@@ -110,7 +110,7 @@ TEST(SavePdf, AFailedWriteSaysSoAndADialogFailurePassesThrough) {
         FAIL() << "the write should fail";
     } catch (const AppError& e) {
         EXPECT_THAT(e.what(), StartsWith("Le PDF a été créé, mais son écriture a échoué : "));
-        EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+        EXPECT_STREQ(e.what(), "Le PDF a été créé, mais son écriture a échoué : fichier ou dossier introuvable.");
     }
     dialogs.fail = true;
     try {

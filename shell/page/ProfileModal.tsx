@@ -93,7 +93,7 @@ export function ProfileModal({ user, forced, onDone, onClose }: ProfileModalProp
             <Field label="Nom d’utilisateur" required>
               <TextInput name="username" autoComplete="username" required value={form.username} onChange={set("username")} />
             </Field>
-            <Field label="Question secrète" required>
+            <Field label="Question secrète" required className="span-2">
               <SelectInput name="secret_question" value={form.secret_question} onChange={set("secret_question")}>
                 <QuestionOptions />
               </SelectInput>

@@ -39,7 +39,7 @@ export function Sidebar({ modules, current, user, onSelect, onProfile, onLogout 
         ))}
       </nav>
       <div className="sidebar-footer">
-        <button type="button" className="sidebar-profile" onClick={onProfile}>
+        <button type="button" className="sidebar-profile" title={user.full_name ?? ""} onClick={onProfile}>
           <UserRoundCog size={19} aria-hidden="true" />
           <span>
             <strong>{user.full_name}</strong>

@@ -31,17 +31,17 @@ export function Topbar(props: TopbarProps) {
         {active ? (
           <>
             <span>Année active</span>
-            <strong>{active.label}</strong>
+            <strong title={active.label}>{active.label}</strong>
             <em className="open">Ouverte</em>
           </>
         ) : (
-          <strong>Aucune année active</strong>
+          <strong title="Aucune année active">Aucune année active</strong>
         )}
       </div>
       {showViewed ? (
         <div className="viewed-year-indicator">
           <span>Consultation</span>
-          <strong>{viewed.label}</strong>
+          <strong title={viewed.label}>{viewed.label}</strong>
           <em>{viewed.status === "closed" ? "Clôturée" : "Ouverte"}</em>
           <button type="button" onClick={props.onReturnToActiveYear}>
             Revenir à l’année active
@@ -51,7 +51,7 @@ export function Topbar(props: TopbarProps) {
       <div className="user-pill">
         <span aria-hidden="true">{(user.full_name ?? "").charAt(0).toUpperCase()}</span>
         <div>
-          <strong>{user.full_name}</strong>
+          <strong title={user.full_name ?? ""}>{user.full_name}</strong>
           <small>{capitalised(user.role ?? "")}</small>
         </div>
       </div>

@@ -120,6 +120,9 @@ public:
         reapInheritedChildren();
 
         WebKitWebContext* web = webkit_web_context_get_default();
+        // navigator.language, the page's default Intl locale and the look of date and month fields.
+        const gchar* const languages[] = {"fr-FR", nullptr};
+        webkit_web_context_set_preferred_languages(web, languages);
         webkit_web_context_register_uri_scheme(web, context.pageScheme.c_str(), &GtkPlatform::serve, this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
         webkit_security_manager_register_uri_scheme_as_secure(security, context.pageScheme.c_str());

@@ -66,7 +66,7 @@ export async function painted(app) {
 
 // Creates an account from the sign-in screen, signs in and completes the forced profile.
 // A director account needs no approval while no director exists yet.
-export async function signUpAndIn(app, username = "directeur", password = "motdepasse-1", role = "directeur", approval = null) {
+export async function signUpAndIn(app, username = "directeur", password = "motdepasse-1", role = "directeur", approval = null, profile = {}) {
   await app.waitFor(".login-screen");
   await app.clickText("Créer un compte hors ligne");
   await app.waitForText("Créer un compte", ".login-panel h2");
@@ -82,7 +82,7 @@ export async function signUpAndIn(app, username = "directeur", password = "motde
   await app.clickText("Créer le compte", ".login-panel button");
   await app.waitForText("Compte créé.", ".login-panel");
   await signIn(app, username, password);
-  await completeProfile(app);
+  await completeProfile(app, profile);
 }
 
 export async function signIn(app, username, password) {
@@ -91,10 +91,10 @@ export async function signIn(app, username, password) {
   await app.clickText("Se connecter", ".login-panel button");
 }
 
-export async function completeProfile(app) {
+export async function completeProfile(app, { lastName = "Rakoto", firstName = "Jean" } = {}) {
   await app.waitForText("Complétez obligatoirement votre profil", ".modal");
-  await fill(app, "Nom", "Rakoto");
-  await fill(app, "Prénom", "Jean");
+  await fill(app, "Nom", lastName);
+  await fill(app, "Prénom", firstName);
   await fill(app, "Date de naissance", "1985-04-12");
   await fill(app, "Lieu de naissance", "Fianarantsoa");
   await app.clickText("Enregistrer le profil", ".modal button");

@@ -85,8 +85,8 @@ TEST_F(Certificates, RefusesASaveInOrderOfItsChecks) {
 }
 
 TEST_F(Certificates, ANameDifferingOnlyInAsciiCaseCollides) {
-    EXPECT_THAT(refusal("certificates.save", form({{"yearId", year}, {"name", "certificat de scolarité"}})),
-                HasSubstr("UNIQUE"));
+    EXPECT_EQ(refusal("certificates.save", form({{"yearId", year}, {"name", "certificat de scolarité"}})),
+              "Valeur déjà utilisée pour le champ « Nom du modèle ».");
     // Accented letters compare exactly: "É" and "é" differ.
     EXPECT_EQ(ok("certificates.save", form({{"yearId", year}, {"name", "CERTIFICAT DE SCOLARITÉ"}}))["created"], true);
     EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 2);

@@ -11,7 +11,6 @@ import {
   YearNotice,
   errorText,
   formatAriary,
-  formatNumber,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -144,7 +143,7 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
           <YearNotice year={year} />
           <div className="stats-grid small">
             <StatCard label="Total encaissé" value={formatAriary(receiptsTotal(shown))} icon={Banknote} tone="green" />
-            <StatCard label="Opérations" value={formatNumber(shown.length)} icon={Receipt} tone="blue" />
+            <StatCard label="Opérations" value={String(shown.length)} icon={Receipt} tone="blue" />
           </div>
 
           <FeeCatalog classes={classes.rows} feeTypes={feeTypes.rows} onPick={openPaymentForm} />

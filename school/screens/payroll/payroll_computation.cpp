@@ -7,6 +7,7 @@
 #include "school/formatting.hpp"
 #include "school/blank_text.hpp"
 #include "storage/errors.hpp"
+#include "storage/failure_texts.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -61,8 +62,8 @@ std::vector<PayLine> parsePayLines(const std::string& stored) {
     Json parsed;
     try {
         parsed = Json::parse(stored.empty() ? std::string("[]") : stored);
-    } catch (const Json::exception& error) {
-        throw AppError(error.what());
+    } catch (const Json::exception&) {
+        throw AppError(std::string("Lignes de paie enregistrées illisibles : ") + storage::kInvalidJsonCause + ".");
     }
     std::vector<PayLine> lines;
     if (!parsed.is_array()) return lines;

@@ -132,7 +132,14 @@ TEST(PayrollComputation, LinesAreCleanedAsTheFormKeepsThem) {
     EXPECT_EQ(payLinesJson({}), "[]");
     EXPECT_TRUE(cleanPayLines(Json(nullptr)).empty());
     EXPECT_TRUE(parsePayLines("").empty());
-    EXPECT_THROW(parsePayLines("[{\"label\":"), AppError);
+    for (const char* corrupt : {"[{\"label\":", "[{\"amount\":1e999}]"}) {
+        try {
+            parsePayLines(corrupt);
+            ADD_FAILURE() << corrupt << " was read";
+        } catch (const AppError& e) {
+            EXPECT_STREQ(e.what(), "Lignes de paie enregistrées illisibles : le texte n’est pas du JSON valide.") << corrupt;
+        }
+    }
 }
 
 }  // namespace

@@ -328,7 +328,7 @@ TEST_F(PayrollCommands, PayslipRefusalsAndCancel) {
     insert("UPDATE payrolls SET other_deductions_json='[{' WHERE id=$1", Json::array({id}));
     outcome = payslip(year, id);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_THAT(outcome.error, HasSubstr("parse error"));
+    EXPECT_EQ(outcome.error, "Lignes de paie enregistrées illisibles : le texte n’est pas du JSON valide.");
 
     // A closed year still prints.
     const std::int64_t old = insert(

@@ -26,6 +26,7 @@ let host: FakeHost;
 beforeEach(() => {
   host = installFakeHost();
   host.on("rates.get", stored);
+  host.on("rates.check_status", { running: false });
 });
 afterEach(() => host.uninstall());
 
@@ -68,7 +69,7 @@ describe("PayrollRatesScreen", () => {
     expect(view.container.querySelector(".notice.warning")?.textContent).toBe(
       "Les pages officielles CNaPS, OSTIE et DGI sont consultées directement. Seules les valeurs reconnues sans ambiguïté sont appliquées ; les autres restent inchangées et demeurent modifiables manuellement.",
     );
-    expect(host.calls.map((call) => call.name)).toEqual(["rates.get"]);
+    expect(host.calls.map((call) => call.name)).toEqual(["rates.get", "rates.check_status"]);
   });
 
   it("saves the values as typed and refreshes; a refusal keeps what was typed", async () => {
@@ -126,6 +127,18 @@ describe("PayrollRatesScreen", () => {
       ),
     );
     expect((screen.getByRole("button", { name: "Vérifier en ligne" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("shown again while a check runs, keeps its button busy until that check ends", async () => {
+    let running = true;
+    host.on("rates.check_status", () => ({ running }));
+    await show();
+    const busy = await screen.findByRole("button", { name: "Consultation des sources…" });
+    expect((busy as HTMLButtonElement).disabled).toBe(true);
+    running = false;
+    const idle = await screen.findByRole("button", { name: "Vérifier en ligne" }, { timeout: 3000 });
+    expect((idle as HTMLButtonElement).disabled).toBe(false);
+    expect(host.callsOf("rates.check")).toEqual([]);
   });
 
   it("reports a failed check as an error", async () => {

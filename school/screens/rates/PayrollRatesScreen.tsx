@@ -71,6 +71,9 @@ export function checkMessage(result: RateCheckResult): string {
     : "Vérification terminée : les taux sont déjà à jour." + suffix;
 }
 
+// How often a screen shown again during a check asks whether it still runs.
+export const checkPollMs = 700;
+
 function bracketLine(bracket: IrsaBracket) {
   return formatAriary(bracket.from) + " — " + (bracket.to ? formatAriary(bracket.to) : "et plus");
 }
@@ -80,6 +83,8 @@ export function PayrollRatesScreen({ user, refreshKey, refresh, notify }: Screen
   const [rates, setRates] = useState<PayrollRates | null>(null);
   const [form, setForm] = useState<RatesForm | null>(null);
   const [checking, setChecking] = useState(false);
+  const [following, setFollowing] = useState(false);
+  const busy = checking || following;
 
   // Every refresh reloads the row and drops unsaved edits.
   useEffect(() => {
@@ -98,6 +103,34 @@ export function PayrollRatesScreen({ user, refreshKey, refresh, notify }: Screen
       current = false;
     };
   }, [refreshKey, isDirector]);
+
+  // A check started before this screen was shown again may still run: C++ keeps one at a time and
+  // says so; the button stays busy until that check ends (its own caller reports the outcome).
+  useEffect(() => {
+    if (!isDirector) return;
+    let current = true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const follow = () => {
+      invokeHost<{ running: boolean }>("rates.check_status")
+        .then(({ running }) => {
+          if (!current) return;
+          if (running) {
+            setFollowing(true);
+            timer = setTimeout(follow, checkPollMs);
+          } else {
+            setFollowing(false);
+          }
+        })
+        .catch(() => {
+          if (current) setFollowing(false);
+        });
+    };
+    follow();
+    return () => {
+      current = false;
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [isDirector]);
 
   if (!isDirector) return <EmptyState title="Taux sociaux & fiscaux" text="Action réservée au directeur." />;
   if (!rates || !form) return <Loading />;
@@ -143,8 +176,8 @@ export function PayrollRatesScreen({ user, refreshKey, refresh, notify }: Screen
       title="Taux sociaux & fiscaux"
       subtitle="Paramètres modifiables et vérification ponctuelle auprès des sources officielles."
       actions={
-        <Button type="button" variant="secondary" icon={CloudDownload} disabled={checking} onClick={check}>
-          {checking ? "Consultation des sources…" : "Vérifier en ligne"}
+        <Button type="button" variant="secondary" icon={CloudDownload} disabled={busy} onClick={check}>
+          {busy ? "Consultation des sources…" : "Vérifier en ligne"}
         </Button>
       }
     >

@@ -50,7 +50,7 @@ struct FakeSites {
                 requests.push_back(request);
                 if (const auto found = answers.find(request.url); found != answers.end()) answer = found->second;
             }
-            if (!answer) throw AppError("Connexion impossible à " + request.url + " : Could not resolve host");
+            if (!answer) throw AppError("Serveur introuvable.");
             return answer();
         };
     }
@@ -134,7 +134,7 @@ TEST_F(RateCheck, AFailingSourceIsWarnedAboutAndKeepsItsStoredValues) {
     EXPECT_EQ(result.status, "updated");
     EXPECT_EQ(result.reached, 2);
     ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_EQ(result.warnings[0], std::string("CNaPS : Connexion impossible à ") + kCnapsUrl + " : Could not resolve host");
+    EXPECT_EQ(result.warnings[0], std::string("CNaPS : Serveur introuvable."));
     EXPECT_EQ(result.effective_date, "2026-03-01");
 
     const Json row = stored();
@@ -175,10 +175,8 @@ TEST_F(RateCheck, NoSourceFailsWithTheDetailsAndWritesNothing) {
     } catch (const AppError& e) {
         EXPECT_EQ(std::string(e.what()),
                   std::string("Aucune source officielle n’est joignable. Vérifiez la connexion Internet, puis réessayez. "
-                              "Détails : CNaPS : Connexion impossible à ") +
-                      kCnapsUrl +
-                      " : Could not resolve host · OSTIE : Réponse HTTP 503 · DGI : Redirection refusée vers une "
-                      "adresse non autorisée : https://example.com/textes/");
+                              "Détails : CNaPS : Serveur introuvable. · OSTIE : Réponse HTTP 503 · DGI : Redirection "
+                              "refusée vers un site non autorisé."));
     }
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(before["last_checked_at"].is_null());
@@ -205,7 +203,7 @@ TEST_F(RateCheck, TheCommandAnswersTheResultToTheDirectorOnly) {
     EXPECT_EQ(answer["status"], "updated");
     EXPECT_EQ(answer["effective_date"], "2027-01-01");
     EXPECT_EQ(answer["reached"], 2);
-    EXPECT_EQ(answer["warnings"], Json::array({std::string("DGI : Connexion impossible à ") + kDgiUrl + " : Could not resolve host"}));
+    EXPECT_EQ(answer["warnings"], Json::array({std::string("DGI : Serveur introuvable.")}));
     // The note carries today's local date.
     EXPECT_EQ(stored()["source_note"],
               "Vérification ponctuelle des sources officielles CNaPS, OSTIE et DGI - " + localShortDate());

@@ -1,9 +1,12 @@
 #include "school/screens/rates/rates.hpp"
 
+#include <atomic>
+
 #include "school/payroll_rates.hpp"
 #include "school/screens/rates/rate_check.hpp"
 #include "school/screens/rates/rates_form.hpp"
 #include "shell/command_env.hpp"
+#include "storage/errors.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -38,13 +41,27 @@ Json saveRates(const Json& args, CommandEnv& env) {
     return nullptr;
 }
 
+// One check at a time for the whole program, whatever the screens do: a screen shown again while a
+// check waits for the sites asks here whether one runs, since its button no longer knows.
+std::atomic<bool>& checkRunning() {
+    static std::atomic<bool> running{false};
+    return running;
+}
+
 Json checkRates(const Json&, CommandEnv& env) {
+    bool idle = false;
+    if (!checkRunning().compare_exchange_strong(idle, true)) throw AppError(kCheckAlreadyRunning);
+    struct Release {
+        ~Release() { checkRunning() = false; }
+    } release;
     const RateCheckResult result = checkOfficialRates(env.db, env.http, localShortDate());
     return {{"status", result.status},
             {"effective_date", result.effective_date},
             {"reached", result.reached},
             {"warnings", result.warnings}};
 }
+
+Json checkStatus(const Json&, CommandEnv&) { return {{"running", checkRunning().load()}}; }
 
 std::vector<shell::ArgSpec> formArgs() {
     std::vector<shell::ArgSpec> specs;
@@ -58,6 +75,7 @@ void registerRatesCommands(shell::CommandTable& table) {
     table.add({"rates.get", Access::Director, Runs::Read, {}, getRates});
     table.add({"rates.save", Access::Director, Runs::Write, formArgs(), saveRates});
     table.add({"rates.check", Access::Director, Runs::Read, {}, checkRates});
+    table.add({"rates.check_status", Access::Director, Runs::Main, {}, checkStatus});
 }
 
 }  // namespace tavelune::school

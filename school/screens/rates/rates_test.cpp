@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "school/payroll_rates.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
@@ -111,10 +115,39 @@ TEST_F(RatesCommands, SaveRefusesWhatTheFormWouldRefuseAndKeepsTheRow) {
     EXPECT_EQ(stored()["irsa_minimum"], 3000);
 }
 
+TEST_F(RatesCommands, OneCheckRunsAtATimeAndItsStateCanBeAsked) {
+    // The sites hold every request until released, then cannot be reached.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    http = HttpClient([released](const HttpRequest&, const HttpLimits&) -> HttpResponse {
+        released.wait();
+        throw AppError("Serveur introuvable.");
+    });
+    EXPECT_EQ(ok("rates.check_status"), (Json{{"running", false}}));
+
+    auto first = std::async(std::launch::async, [&] { return call("rates.check"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ok("rates.check_status")["running"] != true && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ok("rates.check_status"), (Json{{"running", true}}));
+    EXPECT_EQ(refusal("rates.check"), kCheckAlreadyRunning);
+
+    release.set_value();
+    const shell::Outcome outcome = first.get();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error,
+              "Aucune source officielle n’est joignable. Vérifiez la connexion Internet, puis réessayez. Détails : "
+              "CNaPS : Serveur introuvable. · OSTIE : Serveur introuvable. · DGI : Serveur introuvable.");
+    // A check that failed leaves the way free for the next one.
+    EXPECT_EQ(ok("rates.check_status"), (Json{{"running", false}}));
+    EXPECT_NE(refusal("rates.check"), kCheckAlreadyRunning);
+}
+
 TEST_F(RatesCommands, ASecretaryIsRefusedEveryCommand) {
     signInAs("secretaire");
     const Json before = stored();
-    for (const char* name : {"rates.get", "rates.check"}) EXPECT_EQ(refusal(name), "Action réservée au directeur.") << name;
+    for (const char* name : {"rates.get", "rates.check", "rates.check_status"}) EXPECT_EQ(refusal(name), "Action réservée au directeur.") << name;
     EXPECT_EQ(refusal("rates.save", form()), "Action réservée au directeur.");
     EXPECT_EQ(stored(), before);
 }

@@ -93,7 +93,7 @@ function Figures({ figures }: { figures: FinanceFigures }) {
 function Tiles({ figures }: { figures: FinanceFigures }) {
   const balance = figures.balance ?? 0;
   return (
-    <div className="stats-grid">
+    <div className="stats-grid finance-tracking-tiles">
       <StatCard label="Encaissements de la période" value={formatAriary(figures.income)} icon={Banknote} tone="green" />
       <StatCard
         label="Reste annuel estimé"
