@@ -1,7 +1,8 @@
 import { TriangleAlert } from "lucide-react";
-import { useRef, useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Button } from "./Button";
 import { Modal } from "./Modal";
+import { useBusy } from "./useBusy";
 
 export type ConfirmDialogProps = {
   title: ReactNode;
@@ -23,22 +24,7 @@ export function ConfirmDialog({
   onConfirm,
   onClose,
 }: ConfirmDialogProps) {
-  const [pending, setPending] = useState(false);
-  const running = useRef(false);
-
-  const confirm = async () => {
-    if (running.current) return;
-    running.current = true;
-    setPending(true);
-    try {
-      await onConfirm();
-    } catch {
-      // The handler reports its own failures; the dialog just stays open.
-    } finally {
-      running.current = false;
-      setPending(false);
-    }
-  };
+  const { busy, run } = useBusy();
 
   return (
     <Modal title={title} onClose={onClose}>
@@ -50,7 +36,7 @@ export function ConfirmDialog({
         <Button type="button" variant="ghost" onClick={onClose}>
           Annuler
         </Button>
-        <Button type="button" variant={danger ? "danger" : "primary"} disabled={pending} onClick={() => void confirm()}>
+        <Button type="button" variant={danger ? "danger" : "primary"} disabled={busy} onClick={() => void run(onConfirm)}>
           {confirmText}
         </Button>
       </div>

@@ -1,19 +1,17 @@
-import { Pencil, Plus, Trash2 } from "lucide-react";
-import { useState, type FormEvent } from "react";
+import { Plus } from "lucide-react";
+import { useState } from "react";
 import {
+  ActionsCell,
   Badge,
   Button,
-  Card,
-  EmptyState,
-  Field,
-  Loading,
-  Modal,
+  FormModal,
   Page,
-  SearchBox,
-  TextInput,
+  SearchTable,
+  TextField,
   YearNotice,
   errorText,
   invokeHost,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -45,29 +43,23 @@ export function ClassesScreen({ activeYear: year, refreshKey, refresh, notify }:
   const [search, setSearch] = useState("");
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<ClassRow | null>(null);
-  const [form, setForm] = useState<ClassForm>(blankForm);
-  const [saving, setSaving] = useState(false);
+  const { values: form, setValues: setForm, bind } = useFormState<ClassForm>(blankForm);
   const writable = Boolean(year) && year?.status === "open";
   const shown = classes.rows.filter((row) => matchesSearch(row, search));
 
   const fail = (error: unknown) => notify(errorText(error), "error");
 
-  const openNew = () => {
-    setEditing(null);
-    setForm(blankForm);
-    setFormOpen(true);
-  };
-
-  const openEdit = (row: ClassRow) => {
+  const openForm = (row: ClassRow | null) => {
     setEditing(row);
-    setForm({ name: row.name, level: row.level ?? "", room: row.room ?? "", capacity: String(row.capacity ?? 0) });
+    setForm(
+      row
+        ? { name: row.name, level: row.level ?? "", room: row.room ?? "", capacity: String(row.capacity ?? 0) }
+        : blankForm,
+    );
     setFormOpen(true);
   };
 
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
+  const save = async () => {
     try {
       await invokeHost("classes.save", {
         id: editing?.id ?? null,
@@ -81,8 +73,6 @@ export function ClassesScreen({ activeYear: year, refreshKey, refresh, notify }:
       await refresh(editing ? "Classe modifiée." : "Classe ajoutée.");
     } catch (error) {
       fail(error);
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -95,122 +85,59 @@ export function ClassesScreen({ activeYear: year, refreshKey, refresh, notify }:
     }
   };
 
-  const edit = (key: keyof ClassForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
-
   return (
     <Page
       title="Classes"
       subtitle={year ? "Organisation des classes · " + year.label : "Aucune année active"}
       actions={
-        <Button type="button" icon={Plus} disabled={!writable} onClick={openNew}>
+        <Button type="button" icon={Plus} disabled={!writable} onClick={() => openForm(null)}>
           Nouvelle classe
         </Button>
       }
     >
       <YearNotice year={year} />
-      <Card className="classes-search">
-        <SearchBox value={search} onChange={setSearch} placeholder="Rechercher par classe, niveau ou salle…" />
-      </Card>
-
-      {classes.loading ? (
-        <Loading />
-      ) : shown.length === 0 ? (
-        <EmptyState title={classes.rows.length > 0 ? "Aucune classe trouvée" : "Aucune classe"} />
-      ) : (
-        <div className="table-wrap">
-          <table className="classes-table">
-            <thead>
-              <tr>
-                <th>Classe</th>
-                <th>Niveau</th>
-                <th>Salle</th>
-                <th>Effectif</th>
-                <th>Capacité</th>
-                <th aria-label="Actions" />
-              </tr>
-            </thead>
-            <tbody>
-              {shown.map((row) => (
-                <tr key={row.id}>
-                  <td>
-                    <strong>{row.name}</strong>
-                  </td>
-                  <td>{row.level || "—"}</td>
-                  <td>{row.room || "—"}</td>
-                  <td>
-                    <Badge tone="blue">{row.student_count}</Badge>
-                  </td>
-                  <td>{row.capacity ? row.capacity : "Non définie"}</td>
-                  <td className="actions-cell">
-                    {writable ? (
-                      <div className="row-actions">
-                        <button type="button" title="Modifier" aria-label="Modifier" onClick={() => openEdit(row)}>
-                          <Pencil aria-hidden="true" />
-                        </button>
-                        <button
-                          type="button"
-                          className="danger"
-                          title="Supprimer"
-                          aria-label="Supprimer"
-                          onClick={() => void remove(row)}
-                        >
-                          <Trash2 aria-hidden="true" />
-                        </button>
-                      </div>
-                    ) : null}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      )}
+      <SearchTable
+        search={{
+          className: "classes-search",
+          value: search,
+          onChange: setSearch,
+          placeholder: "Rechercher par classe, niveau ou salle…",
+        }}
+        loading={classes.loading}
+        shown={shown.length}
+        emptyTitle={classes.rows.length > 0 ? "Aucune classe trouvée" : "Aucune classe"}
+        className="classes-table"
+        head={["Classe", "Niveau", "Salle", "Effectif", "Capacité"]}
+        actions
+        rows={shown.map((row) => (
+          <tr key={row.id}>
+            <td>
+              <strong>{row.name}</strong>
+            </td>
+            <td>{row.level || "—"}</td>
+            <td>{row.room || "—"}</td>
+            <td>
+              <Badge tone="blue">{row.student_count}</Badge>
+            </td>
+            <td>{row.capacity ? row.capacity : "Non définie"}</td>
+            <ActionsCell shown={writable} onEdit={() => openForm(row)} onDelete={() => void remove(row)} />
+          </tr>
+        ))}
+      />
 
       {formOpen ? (
-        <Modal title={editing ? "Modifier la classe" : "Nouvelle classe"} onClose={() => setFormOpen(false)}>
-          <form className="form-stack" onSubmit={(event) => void save(event)}>
-            <Field label="Nom de la classe" required>
-              <TextInput
-                name="name"
-                required
-                autoFocus
-                placeholder="6e A"
-                value={form.name}
-                onChange={(event) => edit("name")(event.target.value)}
-              />
-            </Field>
-            <div className="form-grid compact">
-              <Field label="Niveau">
-                <TextInput
-                  name="level"
-                  placeholder="Collège"
-                  value={form.level}
-                  onChange={(event) => edit("level")(event.target.value)}
-                />
-              </Field>
-              <Field label="Salle">
-                <TextInput name="room" value={form.room} onChange={(event) => edit("room")(event.target.value)} />
-              </Field>
-              <Field label="Capacité">
-                <TextInput
-                  name="capacity"
-                  type="number"
-                  min={0}
-                  value={form.capacity}
-                  onChange={(event) => edit("capacity")(event.target.value)}
-                />
-              </Field>
-            </div>
-            <div className="form-actions">
-              <Button type="button" variant="ghost" onClick={() => setFormOpen(false)}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving}>
-                Enregistrer
-              </Button>
-            </div>
-          </form>
-        </Modal>
+        <FormModal
+          title={editing ? "Modifier la classe" : "Nouvelle classe"}
+          onClose={() => setFormOpen(false)}
+          onSubmit={save}
+        >
+          <TextField label="Nom de la classe" required autoFocus placeholder="6e A" {...bind("name")} />
+          <div className="form-grid compact">
+            <TextField label="Niveau" placeholder="Collège" {...bind("level")} />
+            <TextField label="Salle" {...bind("room")} />
+            <TextField label="Capacité" type="number" min={0} {...bind("capacity")} />
+          </div>
+        </FormModal>
       ) : null}
     </Page>
   );

@@ -1,0 +1,33 @@
+import type { ReactNode } from "react";
+
+export type DataTableProps = {
+  // The column heads; an empty last column for the row actions when `actions` is set.
+  head: readonly ReactNode[];
+  actions?: boolean;
+  className?: string;
+  embedded?: boolean;
+  wrapClassName?: string;
+  foot?: ReactNode;
+  children?: ReactNode;
+};
+
+// A table in its scrolling wrapper, with its head row; the body rows are the children.
+export function DataTable({ head, actions = false, className, embedded = false, wrapClassName, foot, children }: DataTableProps) {
+  const wrap = ["table-wrap", embedded ? "embedded" : "", wrapClassName ?? ""].filter(Boolean).join(" ");
+  return (
+    <div className={wrap}>
+      <table className={className}>
+        <thead>
+          <tr>
+            {head.map((title, index) => (
+              <th key={index}>{title}</th>
+            ))}
+            {actions ? <th aria-label="Actions" /> : null}
+          </tr>
+        </thead>
+        <tbody>{children}</tbody>
+        {foot ? <tfoot>{foot}</tfoot> : null}
+      </table>
+    </div>
+  );
+}

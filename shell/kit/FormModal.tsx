@@ -1,0 +1,71 @@
+import type { FormEvent, ReactNode } from "react";
+import { Button } from "./Button";
+import { Modal } from "./Modal";
+import { useBusy } from "./useBusy";
+
+export type FormModalProps = {
+  title: ReactNode;
+  subtitle?: ReactNode;
+  wide?: boolean;
+  onClose: () => void;
+  // Reports its own failures; the form stays open unless it closes it.
+  onSubmit: () => unknown;
+  submitText?: ReactNode;
+  busyText?: ReactNode;
+  submitDisabled?: boolean;
+  className?: string;
+  children?: ReactNode;
+};
+
+// A modal holding one form with its "Annuler" / submit footer. While the submit is pending both
+// buttons are disabled and the modal does not close, so a save runs once and ends where it began.
+export function FormModal({
+  title,
+  subtitle,
+  wide,
+  onClose,
+  onSubmit,
+  submitText = "Enregistrer",
+  busyText = "Enregistrement…",
+  submitDisabled = false,
+  className = "",
+  children,
+}: FormModalProps) {
+  const { busy, run } = useBusy();
+  const close = () => {
+    if (!busy) onClose();
+  };
+  const submit = (event: FormEvent<HTMLFormElement>) => {
+    event.preventDefault();
+    void run(onSubmit);
+  };
+  return (
+    <Modal title={title} subtitle={subtitle} wide={wide} onClose={close}>
+      <form className={className ? "form-stack " + className : "form-stack"} onSubmit={submit}>
+        {children}
+        <FormActions onCancel={close} busy={busy} submitText={busy ? busyText : submitText} submitDisabled={submitDisabled} />
+      </form>
+    </Modal>
+  );
+}
+
+export type FormActionsProps = {
+  onCancel: () => void;
+  busy?: boolean;
+  submitText?: ReactNode;
+  submitDisabled?: boolean;
+};
+
+// The footer of a form: a ghost "Annuler" and the submit button.
+export function FormActions({ onCancel, busy = false, submitText = "Enregistrer", submitDisabled = false }: FormActionsProps) {
+  return (
+    <div className="form-actions">
+      <Button type="button" variant="ghost" disabled={busy} onClick={onCancel}>
+        Annuler
+      </Button>
+      <Button type="submit" disabled={busy || submitDisabled}>
+        {submitText}
+      </Button>
+    </div>
+  );
+}

@@ -1,0 +1,47 @@
+import { Pencil, Trash2 } from "lucide-react";
+import type { ReactNode } from "react";
+import type { IconType } from "./icons";
+
+export type IconActionProps = {
+  icon: IconType;
+  // The accessible name; the tooltip is the same unless `title` says otherwise.
+  label: string;
+  title?: string;
+  className?: string;
+  onClick: () => void;
+};
+
+// A small icon button of a row.
+export function IconAction({ icon: Icon, label, title = label, className, onClick }: IconActionProps) {
+  return (
+    <button type="button" className={className} title={title} aria-label={label} onClick={onClick}>
+      <Icon aria-hidden="true" />
+    </button>
+  );
+}
+
+export type RowActionsProps = {
+  onEdit?: () => void;
+  onDelete?: () => void;
+  deleteLabel?: string;
+  children?: ReactNode;
+};
+
+// The pencil and the trash at the end of a row, each shown only when it has a handler;
+// `children` come after them.
+export function RowActions({ onEdit, onDelete, deleteLabel = "Supprimer", children }: RowActionsProps) {
+  return (
+    <div className="row-actions">
+      {onEdit ? <IconAction icon={Pencil} label="Modifier" onClick={onEdit} /> : null}
+      {onDelete ? <IconAction icon={Trash2} label={deleteLabel} className="danger" onClick={onDelete} /> : null}
+      {children}
+    </div>
+  );
+}
+
+export type ActionsCellProps = RowActionsProps & { shown?: boolean };
+
+// The last cell of a table row, empty where the row may not be changed.
+export function ActionsCell({ shown = true, ...actions }: ActionsCellProps) {
+  return <td className="actions-cell">{shown ? <RowActions {...actions} /> : null}</td>;
+}

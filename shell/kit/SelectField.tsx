@@ -1,0 +1,90 @@
+import type { ChangeEvent, Key, ReactNode, SelectHTMLAttributes } from "react";
+import { Field } from "./Field";
+import { SelectInput } from "./SelectInput";
+
+// A row with an id and a name (a class, a subject…) or a plain text, offered as one option.
+export type Choice = string | { id: number | string; name: string };
+
+export type ChoiceOptionsProps<T> = {
+  choices: readonly T[];
+  // The first option, of value "", such as "Sélectionner…"; none when left out.
+  placeholder?: ReactNode;
+  choiceValue?: (choice: T) => string | number;
+  choiceLabel?: (choice: T) => ReactNode;
+  choiceKey?: (choice: T) => Key;
+};
+
+function plainValue(choice: unknown): string | number {
+  if (typeof choice === "string" || typeof choice === "number") return choice;
+  return (choice as { id: number | string }).id;
+}
+
+function plainLabel(choice: unknown): ReactNode {
+  if (typeof choice === "string" || typeof choice === "number") return choice;
+  return (choice as { name: string }).name;
+}
+
+// The options of a select fed by a list of rows or texts.
+export function ChoiceOptions<T>({
+  choices,
+  placeholder,
+  choiceValue = plainValue,
+  choiceLabel = plainLabel,
+  choiceKey = choiceValue,
+}: ChoiceOptionsProps<T>) {
+  return (
+    <>
+      {placeholder !== undefined ? <option value="">{placeholder}</option> : null}
+      {choices.map((choice) => (
+        <option key={choiceKey(choice)} value={choiceValue(choice)}>
+          {choiceLabel(choice)}
+        </option>
+      ))}
+    </>
+  );
+}
+
+export type SelectFieldProps<T> = Omit<SelectHTMLAttributes<HTMLSelectElement>, "placeholder"> &
+  Partial<ChoiceOptionsProps<T>> & {
+    label: ReactNode;
+    hint?: ReactNode;
+    fieldClassName?: string;
+    onValue?: (value: string) => void;
+  };
+
+// A labelled select: a class or subject picker when fed with `choices`; `children` add options
+// after them.
+export function SelectField<T = Choice>({
+  label,
+  hint,
+  fieldClassName,
+  onValue,
+  onChange,
+  required,
+  choices,
+  placeholder,
+  choiceValue,
+  choiceLabel,
+  choiceKey,
+  children,
+  ...select
+}: SelectFieldProps<T>) {
+  const change = (event: ChangeEvent<HTMLSelectElement>) => {
+    onChange?.(event);
+    onValue?.(event.target.value);
+  };
+  return (
+    <Field label={label} hint={hint} required={required} className={fieldClassName}>
+      <SelectInput {...select} required={required} onChange={change}>
+        <ChoiceOptions
+          choices={choices ?? []}
+          placeholder={placeholder}
+          choiceValue={choiceValue}
+          choiceLabel={choiceLabel}
+          choiceKey={choiceKey}
+        />
+        {children}
+      </SelectInput>
+    </Field>
+  );
+}
