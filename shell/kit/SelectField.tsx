@@ -88,3 +88,19 @@ export function SelectField<T = Choice>({
     </Field>
   );
 }
+
+export type PickerProps<T> = Omit<SelectFieldProps<T>, "label"> & { label?: ReactNode };
+
+// The year's classes to choose from, "Sélectionner…" first.
+export function ClassPicker<T = Choice>({ label = "Classe", placeholder = "Sélectionner…", ...props }: PickerProps<T>) {
+  return <SelectField<T> label={label} placeholder={placeholder} {...props} />;
+}
+
+// The subjects taught in the chosen class, "Sélectionner…" first.
+export function SubjectPicker<T = Choice>({
+  label = "Matière de la classe",
+  placeholder = "Sélectionner…",
+  ...props
+}: PickerProps<T>) {
+  return <SelectField<T> label={label} placeholder={placeholder} {...props} />;
+}

@@ -15,7 +15,16 @@ export { ActionsCell, IconAction, RowActions, type ActionsCellProps, type IconAc
 export { SearchBox, type SearchBoxProps } from "./SearchBox";
 export { SearchCard, type SearchCardProps } from "./SearchCard";
 export { SearchTable, type SearchTableProps } from "./SearchTable";
-export { ChoiceOptions, SelectField, type Choice, type ChoiceOptionsProps, type SelectFieldProps } from "./SelectField";
+export {
+  ChoiceOptions,
+  ClassPicker,
+  SelectField,
+  SubjectPicker,
+  type Choice,
+  type ChoiceOptionsProps,
+  type PickerProps,
+  type SelectFieldProps,
+} from "./SelectField";
 export { SelectInput, type SelectInputProps } from "./SelectInput";
 export { StatCard, type StatCardProps, type StatTone } from "./StatCard";
 export { TextField, type TextFieldProps } from "./TextField";

@@ -1,24 +1,25 @@
-import { Banknote, Plus, Trash2 } from "lucide-react";
-import { useState, type FormEvent } from "react";
+import { Banknote, Plus } from "lucide-react";
+import { useState } from "react";
 import {
+  ActionsCell,
   Badge,
   Button,
   Card,
-  EmptyState,
-  Field,
-  Loading,
-  Modal,
+  DataTable,
+  FormModal,
+  ListState,
   Page,
   SearchBox,
-  SelectInput,
+  SelectField,
   StatCard,
-  TextInput,
+  TextField,
   YearNotice,
   errorText,
   formatAriary,
   formatDate,
   invokeHost,
   toNumberOrZero,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -67,22 +68,14 @@ export function ExpensesScreen({ activeYear: year, refreshKey, refresh, notify }
   const expenses = useQuery<ExpenseRow>("expenses.list", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
   const [search, setSearch] = useState("");
   const [formOpen, setFormOpen] = useState(false);
-  const [form, setForm] = useState<ExpenseForm>(blankForm);
-  const [saving, setSaving] = useState(false);
+  const { values: form, setValues: setForm, bind } = useFormState<ExpenseForm>(blankForm);
   const writable = year?.status === "open";
   const shown = matchingExpenses(expenses.rows, search);
   const total = expensesTotal(shown);
 
   const fail = (error: unknown) => notify(errorText(error), "error");
-  const edit = (key: keyof ExpenseForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
-  const close = () => {
-    if (!saving) setFormOpen(false);
-  };
 
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
+  const save = async () => {
     try {
       await invokeHost("expenses.create", { yearId: year?.id ?? null, ...form });
       setFormOpen(false);
@@ -90,8 +83,6 @@ export function ExpensesScreen({ activeYear: year, refreshKey, refresh, notify }
       await refresh("Dépense enregistrée avec succès.");
     } catch (error) {
       fail(error);
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -123,123 +114,51 @@ export function ExpensesScreen({ activeYear: year, refreshKey, refresh, notify }
         <div className="expenses-search">
           <SearchBox value={search} onChange={setSearch} />
         </div>
-        {expenses.loading ? (
-          <Loading />
-        ) : shown.length === 0 ? (
-          <EmptyState title="Aucune dépense" />
-        ) : (
-          <div className="table-wrap embedded">
-            <table>
-              <thead>
-                <tr>
-                  <th>Date</th>
-                  <th>Catégorie</th>
-                  <th>Description</th>
-                  <th>Référence</th>
-                  <th>Montant</th>
-                  <th aria-label="Actions" />
-                </tr>
-              </thead>
-              <tbody>
-                {shown.map((row) => (
-                  <tr key={row.id}>
-                    <td>{formatDate(row.expense_date)}</td>
-                    <td>
-                      <Badge tone="neutral">{row.category}</Badge>
-                    </td>
-                    <td>{row.description}</td>
-                    <td>{row.reference?.trim() ? row.reference : "—"}</td>
-                    <td>
-                      <strong>{formatAriary(row.amount)}</strong>
-                    </td>
-                    <td className="actions-cell">
-                      {writable ? (
-                        <div className="row-actions">
-                          <button
-                            type="button"
-                            className="danger"
-                            title="Supprimer"
-                            aria-label="Supprimer"
-                            onClick={() => void remove(row)}
-                          >
-                            <Trash2 aria-hidden="true" />
-                          </button>
-                        </div>
-                      ) : null}
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-              <tfoot>
-                <tr>
-                  <td colSpan={4}>Total</td>
-                  <td>
-                    <strong>{formatAriary(total)}</strong>
-                  </td>
-                  <td />
-                </tr>
-              </tfoot>
-            </table>
-          </div>
-        )}
+        <ListState loading={expenses.loading} empty={shown.length === 0} emptyTitle="Aucune dépense">
+          <DataTable
+            embedded
+            head={["Date", "Catégorie", "Description", "Référence", "Montant"]}
+            actions
+            foot={
+              <tr>
+                <td colSpan={4}>Total</td>
+                <td>
+                  <strong>{formatAriary(total)}</strong>
+                </td>
+                <td />
+              </tr>
+            }
+          >
+            {shown.map((row) => (
+              <tr key={row.id}>
+                <td>{formatDate(row.expense_date)}</td>
+                <td>
+                  <Badge tone="neutral">{row.category}</Badge>
+                </td>
+                <td>{row.description}</td>
+                <td>{row.reference?.trim() ? row.reference : "—"}</td>
+                <td>
+                  <strong>{formatAriary(row.amount)}</strong>
+                </td>
+                <ActionsCell shown={writable} onDelete={() => void remove(row)} />
+              </tr>
+            ))}
+          </DataTable>
+        </ListState>
       </Card>
 
       {formOpen ? (
-        <Modal title="Nouvelle dépense" onClose={close}>
-          <form className="form-stack" onSubmit={(event) => void save(event)}>
-            <div className="form-grid compact">
-              <Field label="Date" required>
-                <TextInput
-                  name="expense_date"
-                  type="date"
-                  required
-                  value={form.expense_date}
-                  onChange={(event) => edit("expense_date")(event.target.value)}
-                />
-              </Field>
-              <Field label="Catégorie">
-                <SelectInput name="category" value={form.category} onChange={(event) => edit("category")(event.target.value)}>
-                  {expenseCategories.map((category) => (
-                    <option key={category} value={category}>
-                      {category}
-                    </option>
-                  ))}
-                </SelectInput>
-              </Field>
-            </div>
-            <Field label="Description" required>
-              <TextInput
-                name="description"
-                required
-                value={form.description}
-                onChange={(event) => edit("description")(event.target.value)}
-              />
-            </Field>
-            <div className="form-grid compact">
-              <Field label="Montant (Ar)" required>
-                <TextInput
-                  name="amount"
-                  type="number"
-                  required
-                  min={1}
-                  value={form.amount}
-                  onChange={(event) => edit("amount")(event.target.value)}
-                />
-              </Field>
-              <Field label="Référence">
-                <TextInput name="reference" value={form.reference} onChange={(event) => edit("reference")(event.target.value)} />
-              </Field>
-            </div>
-            <div className="form-actions">
-              <Button type="button" variant="ghost" disabled={saving} onClick={close}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving}>
-                {saving ? "Enregistrement…" : "Enregistrer"}
-              </Button>
-            </div>
-          </form>
-        </Modal>
+        <FormModal title="Nouvelle dépense" onClose={() => setFormOpen(false)} onSubmit={save}>
+          <div className="form-grid compact">
+            <TextField label="Date" type="date" required {...bind("expense_date")} />
+            <SelectField label="Catégorie" choices={expenseCategories} {...bind("category")} />
+          </div>
+          <TextField label="Description" required {...bind("description")} />
+          <div className="form-grid compact">
+            <TextField label="Montant (Ar)" type="number" required min={1} {...bind("amount")} />
+            <TextField label="Référence" {...bind("reference")} />
+          </div>
+        </FormModal>
       ) : null}
     </Page>
   );

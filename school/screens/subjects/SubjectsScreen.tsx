@@ -1,18 +1,21 @@
 import { Plus, Trash2, UserPlus } from "lucide-react";
-import { useRef, useState, type FormEvent } from "react";
+import { useState } from "react";
 import {
   Button,
   Card,
+  ClassPicker,
   EmptyState,
-  Field,
+  FormModal,
+  IconAction,
   Loading,
-  Modal,
   Page,
-  SelectInput,
-  TextInput,
+  SelectField,
+  SubjectPicker,
+  TextField,
   YearNotice,
   errorText,
   invokeHost,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -62,22 +65,18 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
   const classes = useQuery<SubjectClassRow>("classes.list", args, [refreshKey], viewing);
 
   const [subjectOpen, setSubjectOpen] = useState(false);
-  const [subjectForm, setSubjectForm] = useState<SubjectForm>(blankSubject);
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
+  const subject = useFormState<SubjectForm>(blankSubject);
+  const subjectForm = subject.values;
   const [assignmentOpen, setAssignmentOpen] = useState(false);
-  const [assignmentForm, setAssignmentForm] = useState<AssignmentForm>(blankAssignment);
+  const assignment = useFormState<AssignmentForm>(blankAssignment);
+  const assignmentForm = assignment.values;
 
   const writable = year?.status === "open";
   const loading = links.loading || assignments.loading || teachers.loading || classes.loading;
   const canAssign = writable && links.rows.length > 0 && teachers.rows.length > 0 && classes.rows.length > 0;
   const chosenClass = Number(assignmentForm.classId);
 
-  const saveSubject = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (savingRef.current) return;
-    savingRef.current = true;
-    setSaving(true);
+  const saveSubject = async () => {
     try {
       const added = await invokeHost<{ linkCreated: boolean }>("subjects.add", {
         yearId: year?.id ?? null,
@@ -87,20 +86,16 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
         defaultCoefficient: subjectForm.coefficient.trim() === "" ? null : Number(subjectForm.coefficient),
       });
       setSubjectOpen(false);
-      setSubjectForm(blankSubject);
+      subject.setValues(blankSubject);
       await refresh(
         added?.linkCreated ? "Matière ajoutée à la classe." : "Cette matière était déjà enregistrée dans cette classe.",
       );
     } catch (error) {
       notify(errorText(error, "Enregistrement de la matière impossible."), "error");
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
-  const saveAssignment = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
+  const saveAssignment = async () => {
     try {
       await invokeHost("subjects.assign", {
         yearId: year?.id ?? null,
@@ -109,7 +104,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
         teacherId: idOrNull(assignmentForm.teacherId),
       });
       setAssignmentOpen(false);
-      setAssignmentForm(blankAssignment);
+      assignment.setValues(blankAssignment);
       await refresh("Affectation enregistrée.");
     } catch (error) {
       notify(errorText(error, "Enregistrement de l’affectation impossible."), "error");
@@ -125,15 +120,8 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
     }
   };
 
-  const editSubject = (key: keyof SubjectForm) => (value: string) =>
-    setSubjectForm((current) => ({ ...current, [key]: value }));
-
   const deleteButton = (label: string, onClick: () => void) =>
-    writable ? (
-      <button type="button" className="list-delete" title="Supprimer" aria-label={label} onClick={onClick}>
-        <Trash2 aria-hidden="true" />
-      </button>
-    ) : null;
+    writable ? <IconAction icon={Trash2} className="list-delete" title="Supprimer" label={label} onClick={onClick} /> : null;
 
   return (
     <Page
@@ -222,126 +210,52 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
       ) : null}
 
       {subjectOpen ? (
-        <Modal title="Nouvelle matière pour une classe" onClose={() => {
-            if (!savingRef.current) setSubjectOpen(false);
-          }}>
-          <form className="form-stack" onSubmit={(event) => void saveSubject(event)}>
-            <Field label="Classe" required>
-              <SelectInput
-                name="classId"
-                required
-                value={subjectForm.classId}
-                onChange={(event) => editSubject("classId")(event.target.value)}
-              >
-                <option value="">Sélectionner…</option>
-                {classes.rows.map((row) => (
-                  <option key={row.id} value={row.id}>
-                    {row.name}
-                  </option>
-                ))}
-              </SelectInput>
-            </Field>
-            <Field label="Nom" required>
-              <TextInput
-                name="name"
-                required
-                value={subjectForm.name}
-                onChange={(event) => editSubject("name")(event.target.value)}
-              />
-            </Field>
-            <div className="form-grid">
-              <Field label="Code">
-                <TextInput name="code" value={subjectForm.code} onChange={(event) => editSubject("code")(event.target.value)} />
-              </Field>
-              <Field label="Coefficient par défaut">
-                <TextInput
-                  name="coefficient"
-                  type="number"
-                  min={1}
-                  step={1}
-                  value={subjectForm.coefficient}
-                  onChange={(event) => editSubject("coefficient")(event.target.value)}
-                />
-              </Field>
-            </div>
-            <div className="form-actions">
-              <Button type="button" variant="ghost" disabled={saving} onClick={() => setSubjectOpen(false)}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving}>
-                {saving ? "Enregistrement…" : "Ajouter à la classe"}
-              </Button>
-            </div>
-          </form>
-        </Modal>
+        <FormModal
+          title="Nouvelle matière pour une classe"
+          onClose={() => setSubjectOpen(false)}
+          onSubmit={saveSubject}
+          submitText="Ajouter à la classe"
+        >
+          <ClassPicker required choices={classes.rows} {...subject.bind("classId")} />
+          <TextField label="Nom" required {...subject.bind("name")} />
+          <div className="form-grid">
+            <TextField label="Code" {...subject.bind("code")} />
+            <TextField label="Coefficient par défaut" type="number" min={1} step={1} {...subject.bind("coefficient")} />
+          </div>
+        </FormModal>
       ) : null}
 
       {assignmentOpen ? (
-        <Modal
+        <FormModal
           title="Affecter un professeur"
           subtitle="La classe choisie filtre les professeurs et les matières disponibles."
           onClose={() => setAssignmentOpen(false)}
+          onSubmit={saveAssignment}
         >
-          <form className="form-stack" onSubmit={(event) => void saveAssignment(event)}>
-            <Field label="Classe" required>
-              <SelectInput
-                name="classId"
-                required
-                value={assignmentForm.classId}
-                onChange={(event) => setAssignmentForm({ classId: event.target.value, subjectId: "", teacherId: "" })}
-              >
-                <option value="">Sélectionner…</option>
-                {classes.rows.map((row) => (
-                  <option key={row.id} value={row.id}>
-                    {row.name}
-                  </option>
-                ))}
-              </SelectInput>
-            </Field>
-            <Field label="Matière de la classe" required>
-              <SelectInput
-                name="subjectId"
-                required
-                disabled={!assignmentForm.classId}
-                value={assignmentForm.subjectId}
-                onChange={(event) => setAssignmentForm((current) => ({ ...current, subjectId: event.target.value }))}
-              >
-                <option value="">Sélectionner…</option>
-                {links.rows
-                  .filter((row) => row.class_id === chosenClass)
-                  .map((row) => (
-                    <option key={row.link_id} value={row.id}>
-                      {row.name}
-                    </option>
-                  ))}
-              </SelectInput>
-            </Field>
-            <Field label="Professeur rattaché à la classe" required>
-              <SelectInput
-                name="teacherId"
-                required
-                disabled={!assignmentForm.classId}
-                value={assignmentForm.teacherId}
-                onChange={(event) => setAssignmentForm((current) => ({ ...current, teacherId: event.target.value }))}
-              >
-                <option value="">Sélectionner…</option>
-                {teachers.rows
-                  .filter((row) => row.class_id === chosenClass)
-                  .map((row) => (
-                    <option key={row.id + "-" + row.class_id} value={row.id}>
-                      {teacherName(row)}
-                    </option>
-                  ))}
-              </SelectInput>
-            </Field>
-            <div className="form-actions">
-              <Button type="button" variant="ghost" onClick={() => setAssignmentOpen(false)}>
-                Annuler
-              </Button>
-              <Button type="submit">Enregistrer</Button>
-            </div>
-          </form>
-        </Modal>
+          <ClassPicker
+            required
+            choices={classes.rows}
+            {...assignment.bind("classId")}
+            onValue={(classId) => assignment.setValues({ classId, subjectId: "", teacherId: "" })}
+          />
+          <SubjectPicker
+            required
+            disabled={!assignmentForm.classId}
+            choices={links.rows.filter((row) => row.class_id === chosenClass)}
+            choiceKey={(row) => row.link_id}
+            {...assignment.bind("subjectId")}
+          />
+          <SelectField
+            label="Professeur rattaché à la classe"
+            required
+            disabled={!assignmentForm.classId}
+            placeholder="Sélectionner…"
+            choices={teachers.rows.filter((row) => row.class_id === chosenClass)}
+            choiceKey={(row) => row.id + "-" + row.class_id}
+            choiceLabel={teacherName}
+            {...assignment.bind("teacherId")}
+          />
+        </FormModal>
       ) : null}
     </Page>
   );

@@ -1,19 +1,23 @@
-import { CalendarClock, Clock3, FileDown, Pencil, Plus, Trash2, Users } from "lucide-react";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { CalendarClock, Clock3, FileDown, Plus, Users } from "lucide-react";
+import { useEffect, useState } from "react";
 import {
   Badge,
   Button,
   Card,
+  ClassPicker,
   EmptyState,
-  Field,
+  FormModal,
   Loading,
-  Modal,
   Page,
-  SelectInput,
-  TextInput,
+  RowActions,
+  SelectField,
+  SubjectPicker,
+  TextField,
   YearNotice,
   errorText,
   invokeHost,
+  useBusy,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -140,9 +144,8 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
   const [selection, setSelection] = useState("");
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<TimetableEntryRow | null>(null);
-  const [form, setForm] = useState<TimetableEntryForm>(blankTimetableEntry);
-  const [printing, setPrinting] = useState(false);
-  const savingRef = useRef(false);
+  const { values: form, setValues: setForm, bind } = useFormState<TimetableEntryForm>(blankTimetableEntry);
+  const printing = useBusy();
 
   const writable = year?.status === "open";
 
@@ -182,10 +185,7 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
 
   const edit = (changes: Partial<TimetableEntryForm>) => setForm((current) => ({ ...current, ...changes }));
 
-  const saveTimetableEntry = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (savingRef.current) return;
-    savingRef.current = true;
+  const saveTimetableEntry = async () => {
     try {
       await invokeHost("timetable.save", {
         id: editing?.id ?? null,
@@ -207,8 +207,6 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
       await refresh(editing ? "Créneau modifié." : "Créneau ajouté à l’emploi du temps.");
     } catch (error) {
       notify(errorText(error), "error");
-    } finally {
-      savingRef.current = false;
     }
   };
 
@@ -228,17 +226,14 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
       notify("Sélectionnez une classe.", "error");
       return;
     }
-    setPrinting(true);
-    try {
-      await saveDocument(
+    await printing.run(() =>
+      saveDocument(
         "timetable.print",
         { yearId: year?.id ?? null, classId: selection === COMMON ? null : Number(selection) },
         notify,
         { success: "Emploi du temps PDF généré pour la sélection." },
-      );
-    } finally {
-      setPrinting(false);
-    }
+      ),
+    );
   };
 
   const formClass = Number(form.class_id);
@@ -254,10 +249,10 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
             type="button"
             variant="secondary"
             icon={FileDown}
-            disabled={!year || selection === "" || shown.length === 0 || printing}
+            disabled={!year || selection === "" || shown.length === 0 || printing.busy}
             onClick={() => void printTimetable()}
           >
-            {printing ? "Génération…" : "Imprimer cette classe"}
+            {printing.busy ? "Génération…" : "Imprimer cette classe"}
           </Button>
           <Button type="button" icon={Plus} disabled={!year || !writable} onClick={() => openNew(1)}>
             Nouveau créneau
@@ -339,20 +334,7 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
                               <p>{slotLine(entry)}</p>
                             </div>
                             {writable ? (
-                              <div className="row-actions">
-                                <button type="button" title="Modifier" aria-label="Modifier" onClick={() => openEdit(entry)}>
-                                  <Pencil aria-hidden="true" />
-                                </button>
-                                <button
-                                  type="button"
-                                  className="danger"
-                                  title="Supprimer"
-                                  aria-label="Supprimer"
-                                  onClick={() => void deleteTimetableEntry(entry)}
-                                >
-                                  <Trash2 aria-hidden="true" />
-                                </button>
-                              </div>
+                              <RowActions onEdit={() => openEdit(entry)} onDelete={() => void deleteTimetableEntry(entry)} />
                             ) : null}
                           </article>
                         ))}
@@ -367,197 +349,103 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
       </Card>
 
       {formOpen ? (
-        <Modal
+        <FormModal
           wide
           title={editing ? "Modifier le créneau" : "Nouveau créneau"}
           subtitle="Les conflits de classe ou de professeur sont détectés automatiquement."
           onClose={() => setFormOpen(false)}
+          onSubmit={saveTimetableEntry}
         >
-          <form className="form-stack" onSubmit={(event) => void saveTimetableEntry(event)}>
-            <div className="schedule-type-choice">
-              <button
-                type="button"
-                className={form.entry_type === "course" ? "active course" : ""}
-                onClick={() => edit({ entry_type: "course", activity_id: "" })}
-              >
-                <CalendarClock aria-hidden="true" />
-                Cours normal en classe
-              </button>
-              <button
-                type="button"
-                className={form.entry_type === "activity" ? "active activity" : ""}
-                onClick={() => edit({ entry_type: "activity", subject_id: "" })}
-              >
-                <Users aria-hidden="true" />
-                Activité parascolaire
-              </button>
-            </div>
+          <div className="schedule-type-choice">
+            <button
+              type="button"
+              className={form.entry_type === "course" ? "active course" : ""}
+              onClick={() => edit({ entry_type: "course", activity_id: "" })}
+            >
+              <CalendarClock aria-hidden="true" />
+              Cours normal en classe
+            </button>
+            <button
+              type="button"
+              className={form.entry_type === "activity" ? "active activity" : ""}
+              onClick={() => edit({ entry_type: "activity", subject_id: "" })}
+            >
+              <Users aria-hidden="true" />
+              Activité parascolaire
+            </button>
+          </div>
 
+          <div className="form-grid compact">
+            <SelectField
+              label="Jour"
+              required
+              choices={weekDays}
+              choiceLabel={(day) => day.label}
+              {...bind("day_of_week")}
+            />
+            <TextField label="Début" type="time" required {...bind("start_time")} />
+            <TextField label="Fin" type="time" required {...bind("end_time")} />
+          </div>
+
+          {form.entry_type === "course" ? (
             <div className="form-grid compact">
-              <Field label="Jour" required>
-                <SelectInput
-                  name="day_of_week"
-                  required
-                  value={form.day_of_week}
-                  onChange={(event) => edit({ day_of_week: event.target.value })}
-                >
-                  {weekDays.map((day) => (
-                    <option key={day.id} value={day.id}>
-                      {day.label}
-                    </option>
-                  ))}
-                </SelectInput>
-              </Field>
-              <Field label="Début" required>
-                <TextInput
-                  name="start_time"
-                  type="time"
-                  required
-                  value={form.start_time}
-                  onChange={(event) => edit({ start_time: event.target.value })}
-                />
-              </Field>
-              <Field label="Fin" required>
-                <TextInput
-                  name="end_time"
-                  type="time"
-                  required
-                  value={form.end_time}
-                  onChange={(event) => edit({ end_time: event.target.value })}
-                />
-              </Field>
+              <ClassPicker
+                required
+                choices={classes.rows}
+                {...bind("class_id")}
+                onValue={(class_id) => edit({ class_id, subject_id: "", teacher_id: "" })}
+              />
+              <SubjectPicker
+                required
+                disabled={!form.class_id}
+                choices={subjects.rows.filter((row) => row.class_id === formClass)}
+                {...bind("subject_id")}
+                onValue={(subject_id) => edit({ subject_id, teacher_id: "" })}
+              />
+              <SelectField
+                label="Professeur affecté"
+                required
+                hint="Seuls les professeurs affectés à cette classe et cette matière sont proposés."
+                disabled={!form.subject_id}
+                placeholder="Sélectionner…"
+                choices={assignments.rows.filter((row) => row.class_id === formClass && row.subject_id === formSubject)}
+                choiceValue={(row) => row.teacher_id}
+                choiceLabel={personName}
+                {...bind("teacher_id")}
+              />
             </div>
-
-            {form.entry_type === "course" ? (
-              <div className="form-grid compact">
-                <Field label="Classe" required>
-                  <SelectInput
-                    name="class_id"
-                    required
-                    value={form.class_id}
-                    onChange={(event) => edit({ class_id: event.target.value, subject_id: "", teacher_id: "" })}
-                  >
-                    <option value="">Sélectionner…</option>
-                    {classes.rows.map((row) => (
-                      <option key={row.id} value={row.id}>
-                        {row.name}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
-                <Field label="Matière de la classe" required>
-                  <SelectInput
-                    name="subject_id"
-                    required
-                    disabled={!form.class_id}
-                    value={form.subject_id}
-                    onChange={(event) => edit({ subject_id: event.target.value, teacher_id: "" })}
-                  >
-                    <option value="">Sélectionner…</option>
-                    {subjects.rows
-                      .filter((row) => row.class_id === formClass)
-                      .map((row) => (
-                        <option key={row.id} value={row.id}>
-                          {row.name}
-                        </option>
-                      ))}
-                  </SelectInput>
-                </Field>
-                <Field
-                  label="Professeur affecté"
-                  required
-                  hint="Seuls les professeurs affectés à cette classe et cette matière sont proposés."
-                >
-                  <SelectInput
-                    name="teacher_id"
-                    required
-                    disabled={!form.subject_id}
-                    value={form.teacher_id}
-                    onChange={(event) => edit({ teacher_id: event.target.value })}
-                  >
-                    <option value="">Sélectionner…</option>
-                    {assignments.rows
-                      .filter((row) => row.class_id === formClass && row.subject_id === formSubject)
-                      .map((row) => (
-                        <option key={row.teacher_id} value={row.teacher_id}>
-                          {personName(row)}
-                        </option>
-                      ))}
-                  </SelectInput>
-                </Field>
-              </div>
-            ) : (
-              <div className="form-grid">
-                <Field label="Activité parascolaire" required>
-                  <SelectInput
-                    name="activity_id"
-                    required
-                    value={form.activity_id}
-                    onChange={(event) => edit({ activity_id: event.target.value })}
-                  >
-                    <option value="">Sélectionner…</option>
-                    {activities.rows.map((row) => (
-                      <option key={row.id} value={row.id}>
-                        {row.name}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
-                <Field label="Classe concernée" hint="Laissez vide si l’activité réunit plusieurs classes.">
-                  <SelectInput
-                    name="class_id"
-                    value={form.class_id}
-                    onChange={(event) => edit({ class_id: event.target.value })}
-                  >
-                    <option value="">Toutes / plusieurs classes</option>
-                    {classes.rows.map((row) => (
-                      <option key={row.id} value={row.id}>
-                        {row.name}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
-                <Field label="Encadrant">
-                  <SelectInput
-                    name="teacher_id"
-                    value={form.teacher_id}
-                    onChange={(event) => edit({ teacher_id: event.target.value })}
-                  >
-                    <option value="">Non précisé</option>
-                    {teachers.rows.map((row) => (
-                      <option key={row.id} value={row.id}>
-                        {personName(row)}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
-                <Field label="Titre complémentaire">
-                  <TextInput name="title" value={form.title} onChange={(event) => edit({ title: event.target.value })} />
-                </Field>
-              </div>
-            )}
-
+          ) : (
             <div className="form-grid">
-              <Field label="Salle / lieu">
-                <TextInput
-                  name="location"
-                  value={form.location}
-                  onChange={(event) => edit({ location: event.target.value })}
-                />
-              </Field>
-              <Field label="Remarques">
-                <TextInput name="notes" value={form.notes} onChange={(event) => edit({ notes: event.target.value })} />
-              </Field>
+              <SelectField
+                label="Activité parascolaire"
+                required
+                placeholder="Sélectionner…"
+                choices={activities.rows}
+                {...bind("activity_id")}
+              />
+              <ClassPicker
+                label="Classe concernée"
+                hint="Laissez vide si l’activité réunit plusieurs classes."
+                placeholder="Toutes / plusieurs classes"
+                choices={classes.rows}
+                {...bind("class_id")}
+              />
+              <SelectField
+                label="Encadrant"
+                placeholder="Non précisé"
+                choices={teachers.rows}
+                choiceLabel={personName}
+                {...bind("teacher_id")}
+              />
+              <TextField label="Titre complémentaire" {...bind("title")} />
             </div>
+          )}
 
-            <div className="form-actions">
-              <Button type="button" variant="ghost" onClick={() => setFormOpen(false)}>
-                Annuler
-              </Button>
-              <Button type="submit">Enregistrer</Button>
-            </div>
-          </form>
-        </Modal>
+          <div className="form-grid">
+            <TextField label="Salle / lieu" {...bind("location")} />
+            <TextField label="Remarques" {...bind("notes")} />
+          </div>
+        </FormModal>
       ) : null}
     </Page>
   );
