@@ -1,4 +1,4 @@
-import type { ChangeEvent, InputHTMLAttributes, ReactNode } from "react";
+import type { ChangeEvent, InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
 import { Field } from "./Field";
 import { TextInput } from "./TextInput";
 
@@ -19,6 +19,26 @@ export function TextField({ label, hint, fieldClassName, onValue, onChange, requ
   return (
     <Field label={label} hint={hint} required={required} className={fieldClassName}>
       <TextInput {...input} required={required} onChange={change} />
+    </Field>
+  );
+}
+
+export type TextAreaFieldProps = TextareaHTMLAttributes<HTMLTextAreaElement> & {
+  label: ReactNode;
+  hint?: ReactNode;
+  fieldClassName?: string;
+  onValue?: (text: string) => void;
+};
+
+// A labelled text area, like TextField.
+export function TextAreaField({ label, hint, fieldClassName, onValue, onChange, required, ...area }: TextAreaFieldProps) {
+  const change = (event: ChangeEvent<HTMLTextAreaElement>) => {
+    onChange?.(event);
+    onValue?.(event.target.value);
+  };
+  return (
+    <Field label={label} hint={hint} required={required} className={fieldClassName}>
+      <textarea {...area} required={required} onChange={change} />
     </Field>
   );
 }

@@ -27,7 +27,7 @@ export {
 } from "./SelectField";
 export { SelectInput, type SelectInputProps } from "./SelectInput";
 export { StatCard, type StatCardProps, type StatTone } from "./StatCard";
-export { TextField, type TextFieldProps } from "./TextField";
+export { TextAreaField, TextField, type TextAreaFieldProps, type TextFieldProps } from "./TextField";
 export { TextInput, type TextInputProps } from "./TextInput";
 export { Toast, type ToastMessage, type ToastProps, type ToastType } from "./Toast";
 export { YearNotice, type NoticeYear } from "./YearNotice";

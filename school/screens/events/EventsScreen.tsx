@@ -1,21 +1,22 @@
 import { CalendarDays, MapPin, Pencil, Plus, Trash2 } from "lucide-react";
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import {
   Badge,
   Button,
   Card,
   ConfirmDialog,
   EmptyState,
-  Field,
-  Loading,
-  Modal,
+  FormModal,
+  ListState,
   Page,
-  SelectInput,
-  TextInput,
+  SelectField,
+  TextAreaField,
+  TextField,
   YearNotice,
   errorText,
   formatDate,
   invokeHost,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -132,8 +133,7 @@ export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: 
   const events = useQuery<EventRow>("events.list", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<EventRow | null>(null);
-  const [form, setForm] = useState<EventForm>(blankForm);
-  const [saving, setSaving] = useState(false);
+  const { values: form, setValues: setForm, bind } = useFormState<EventForm>(blankForm);
   const [deleting, setDeleting] = useState<EventRow | null>(null);
   const writable = year?.status === "open";
   const { coming, past } = splitEvents(events.rows, todayIsoDate);
@@ -159,10 +159,7 @@ export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: 
     setFormOpen(true);
   };
 
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
+  const save = async () => {
     try {
       await invokeHost("events.save", { id: editing?.id ?? null, yearId: year?.id ?? null, ...form });
       const message = editing ? "Événement modifié." : "Événement ajouté au calendrier.";
@@ -172,8 +169,6 @@ export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: 
       await refresh(message);
     } catch (error) {
       fail(error);
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -186,8 +181,6 @@ export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: 
       fail(error);
     }
   };
-
-  const edit = (key: keyof EventForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
 
   const grid = (rows: EventRow[]) => (
     <div className="event-grid">
@@ -209,84 +202,33 @@ export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: 
     >
       <YearNotice year={year} />
 
-      {events.loading ? (
-        <Loading />
-      ) : events.rows.length === 0 ? (
-        <EmptyState title="Aucun événement" text="Les événements ajoutés seront également visibles dans le tableau de bord." />
-      ) : (
-        <>
-          <Card title="À venir" subtitle={coming.length + " événement(s)"} className="events-coming">
-            {coming.length > 0 ? grid(coming) : <EmptyState title="Aucun événement à venir" />}
+      <ListState
+        loading={events.loading}
+        empty={events.rows.length === 0}
+        emptyTitle="Aucun événement"
+        emptyText="Les événements ajoutés seront également visibles dans le tableau de bord."
+      >
+        <Card title="À venir" subtitle={coming.length + " événement(s)"} className="events-coming">
+          {coming.length > 0 ? grid(coming) : <EmptyState title="Aucun événement à venir" />}
+        </Card>
+        {past.length > 0 ? (
+          <Card title="Événements passés" subtitle="Archives de l’année scolaire" className="events-past">
+            {grid(past)}
           </Card>
-          {past.length > 0 ? (
-            <Card title="Événements passés" subtitle="Archives de l’année scolaire" className="events-past">
-              {grid(past)}
-            </Card>
-          ) : null}
-        </>
-      )}
+        ) : null}
+      </ListState>
 
       {formOpen ? (
-        <Modal wide title={editing ? "Modifier l’événement" : "Nouvel événement"} onClose={() => setFormOpen(false)}>
-          <form className="form-stack" onSubmit={(event) => void save(event)}>
-            <div className="form-grid">
-              <Field label="Titre" required>
-                <TextInput
-                  name="title"
-                  required
-                  autoFocus
-                  value={form.title}
-                  onChange={(event) => edit("title")(event.target.value)}
-                />
-              </Field>
-              <Field label="Catégorie">
-                <SelectInput name="category" value={form.category} onChange={(event) => edit("category")(event.target.value)}>
-                  {eventCategories.map((category) => (
-                    <option key={category} value={category}>
-                      {category}
-                    </option>
-                  ))}
-                </SelectInput>
-              </Field>
-              <Field label="Date de début" required>
-                <TextInput
-                  name="event_date"
-                  type="date"
-                  required
-                  value={form.event_date}
-                  onChange={(event) => edit("event_date")(event.target.value)}
-                />
-              </Field>
-              <Field label="Date de fin">
-                <TextInput
-                  name="end_date"
-                  type="date"
-                  min={form.event_date}
-                  value={form.end_date}
-                  onChange={(event) => edit("end_date")(event.target.value)}
-                />
-              </Field>
-              <Field label="Lieu" className="span-2">
-                <TextInput name="location" value={form.location} onChange={(event) => edit("location")(event.target.value)} />
-              </Field>
-            </div>
-            <Field label="Description">
-              <textarea
-                name="description"
-                value={form.description}
-                onChange={(event) => edit("description")(event.target.value)}
-              />
-            </Field>
-            <div className="form-actions">
-              <Button type="button" variant="ghost" onClick={() => setFormOpen(false)}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving}>
-                Enregistrer
-              </Button>
-            </div>
-          </form>
-        </Modal>
+        <FormModal wide title={editing ? "Modifier l’événement" : "Nouvel événement"} onClose={() => setFormOpen(false)} onSubmit={save}>
+          <div className="form-grid">
+            <TextField label="Titre" required autoFocus {...bind("title")} />
+            <SelectField label="Catégorie" choices={eventCategories} {...bind("category")} />
+            <TextField label="Date de début" type="date" required {...bind("event_date")} />
+            <TextField label="Date de fin" type="date" min={form.event_date} {...bind("end_date")} />
+            <TextField label="Lieu" fieldClassName="span-2" {...bind("location")} />
+          </div>
+          <TextAreaField label="Description" {...bind("description")} />
+        </FormModal>
       ) : null}
 
       {deleting ? (

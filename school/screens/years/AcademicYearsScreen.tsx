@@ -1,19 +1,18 @@
 import { CalendarDays, Lock, Plus, Trash2 } from "lucide-react";
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import {
   Badge,
   Button,
   Card,
   ConfirmDialog,
-  EmptyState,
-  Field,
-  Loading,
-  Modal,
+  FormModal,
+  ListState,
   Page,
-  TextInput,
+  TextField,
   errorText,
   formatDate,
   invokeHost,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { AcademicYear, ScreenProps } from "../../../shell/page/screenProps";
@@ -28,17 +27,13 @@ const blankForm: YearForm = { label: "", start_date: "", end_date: "" };
 export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onViewYear, refresh, refreshKey, notify }: ScreenProps) {
   const years = useQuery<AcademicYear>("years.list", {}, [refreshKey]);
   const [formOpen, setFormOpen] = useState(false);
-  const [form, setForm] = useState<YearForm>(blankForm);
-  const [saving, setSaving] = useState(false);
+  const { values: form, setValues: setForm, bind } = useFormState<YearForm>(blankForm);
   const [pending, setPending] = useState<PendingAction | null>(null);
   const isDirector = user.role === "directeur";
 
   const fail = (error: unknown) => notify(errorText(error), "error");
 
-  const create = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
+  const create = async () => {
     try {
       const year = await invokeHost<AcademicYear>("years.create", form);
       setFormOpen(false);
@@ -47,8 +42,6 @@ export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onView
       await years.reload();
     } catch (error) {
       fail(error);
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -85,8 +78,6 @@ export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onView
     }
   };
 
-  const edit = (key: keyof YearForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
-
   return (
     <Page
       title="Années scolaires"
@@ -102,11 +93,7 @@ export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onView
           "ni désactiver l’année active."}
       </div>
 
-      {years.loading ? (
-        <Loading />
-      ) : years.rows.length === 0 ? (
-        <EmptyState title="Aucune année scolaire" />
-      ) : (
+      <ListState loading={years.loading} empty={years.rows.length === 0} emptyTitle="Aucune année scolaire">
         <div className="year-grid">
           {years.rows.map((year) => (
             <YearCard
@@ -122,55 +109,22 @@ export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onView
             />
           ))}
         </div>
-      )}
+      </ListState>
 
       {formOpen ? (
-        <Modal
+        <FormModal
           title="Nouvelle année scolaire"
           subtitle="Le libellé doit être unique, par exemple 2026–2027."
           onClose={() => setFormOpen(false)}
+          onSubmit={create}
+          submitText="Créer"
         >
-          <form className="form-stack" onSubmit={(event) => void create(event)}>
-            <Field label="Libellé" required>
-              <TextInput
-                name="label"
-                required
-                autoFocus
-                placeholder="2026–2027"
-                value={form.label}
-                onChange={(event) => edit("label")(event.target.value)}
-              />
-            </Field>
-            <div className="form-grid">
-              <Field label="Date de début" required>
-                <TextInput
-                  name="start_date"
-                  type="date"
-                  required
-                  value={form.start_date}
-                  onChange={(event) => edit("start_date")(event.target.value)}
-                />
-              </Field>
-              <Field label="Date de fin" required>
-                <TextInput
-                  name="end_date"
-                  type="date"
-                  required
-                  value={form.end_date}
-                  onChange={(event) => edit("end_date")(event.target.value)}
-                />
-              </Field>
-            </div>
-            <div className="form-actions">
-              <Button type="button" variant="ghost" onClick={() => setFormOpen(false)}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving}>
-                Créer
-              </Button>
-            </div>
-          </form>
-        </Modal>
+          <TextField label="Libellé" required autoFocus placeholder="2026–2027" {...bind("label")} />
+          <div className="form-grid">
+            <TextField label="Date de début" type="date" required {...bind("start_date")} />
+            <TextField label="Date de fin" type="date" required {...bind("end_date")} />
+          </div>
+        </FormModal>
       ) : null}
 
       {pending?.kind === "close" ? (
