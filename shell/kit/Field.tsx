@@ -21,3 +21,18 @@ export function Field({ label, hint, required, className = "", children }: Field
     </label>
   );
 }
+
+export type FieldGroupProps = FieldProps;
+
+// A field made of several controls: a labelled group, since a label may hold only one control.
+export function FieldGroup({ label, hint, required, className = "", children }: FieldGroupProps) {
+  return (
+    <div className={"field " + className} role="group" aria-label={typeof label === "string" ? label : undefined}>
+      <span>
+        {label} {required ? <b>*</b> : null}
+      </span>
+      {children}
+      {hint ? <small>{hint}</small> : null}
+    </div>
+  );
+}

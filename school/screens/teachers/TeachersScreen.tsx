@@ -1,21 +1,24 @@
 import { Check, ImagePlus, Lock, Pencil, Plus, UserRound } from "lucide-react";
-import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { useState } from "react";
 import {
   Badge,
   Button,
   Card,
-  EmptyState,
-  Field,
-  Loading,
-  Modal,
+  DataTable,
+  FieldGroup,
+  FormModal,
+  IconAction,
+  ImagePicker,
+  ListState,
   Page,
-  SearchBox,
-  TextInput,
+  SearchCard,
+  TextField,
   YearNotice,
   compressImage,
   errorText,
   formatAriary,
   invokeHost,
+  useFormState,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -61,8 +64,6 @@ type TeacherForm = {
   photo_data: string;
   class_ids: number[];
 };
-
-type TextKey = Exclude<keyof TeacherForm, "class_ids">;
 
 type SaveAnswer = { id: number; created: boolean };
 
@@ -134,9 +135,7 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
   const [search, setSearch] = useState("");
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<TeacherRow | null>(null);
-  const [form, setForm] = useState<TeacherForm>(blankForm(undefined));
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
+  const { values: form, setValues: setForm, setField, bind } = useFormState<TeacherForm>(() => blankForm(undefined));
 
   const canAdd = Boolean(year) && year?.status === "open" && classes.rows.length > 0;
   const shown = teachers.rows.filter((row) => matchesSearch(row, search));
@@ -168,15 +167,7 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
     setFormOpen(true);
   };
 
-  const closeForm = () => {
-    if (!savingRef.current) setFormOpen(false);
-  };
-
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (savingRef.current) return;
-    savingRef.current = true;
-    setSaving(true);
+  const save = async () => {
     try {
       const answer = await invokeHost<SaveAnswer>("teachers.save", {
         id: editing?.id ?? null,
@@ -197,9 +188,6 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
       await refresh(answer.created ? "Professeur ajouté." : "Professeur modifié.");
     } catch (error) {
       notify(errorText(error, "Enregistrement impossible."), "error");
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -211,21 +199,6 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
       notify(errorText(error), "error");
     }
   };
-
-  const choosePhoto = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = "";
-    if (!file) return;
-    try {
-      const photo = await compressImage(file);
-      setForm((current) => ({ ...current, photo_data: photo }));
-    } catch (error) {
-      notify(errorText(error), "error");
-    }
-  };
-
-  const edit = (key: TextKey) => (event: ChangeEvent<HTMLInputElement>) =>
-    setForm((current) => ({ ...current, [key]: event.target.value }));
 
   const toggleClass = (classId: number, ticked: boolean) =>
     setForm((current) => ({
@@ -246,189 +219,110 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
       }
     >
       <YearNotice year={year} />
-      <Card className="teachers-search">
-        <SearchBox value={search} onChange={setSearch} placeholder="Nom, matricule, spécialité ou classe…" />
-      </Card>
+      <SearchCard
+        className="teachers-search"
+        value={search}
+        onChange={setSearch}
+        placeholder="Nom, matricule, spécialité ou classe…"
+      />
 
-      {loading ? (
-        <Loading />
-      ) : groups.length === 0 ? (
-        <EmptyState title="Aucun professeur" />
-      ) : (
+      <ListState loading={loading} empty={groups.length === 0} emptyTitle="Aucun professeur">
         <div className="class-group-list">
           {groups.map((group) => (
             <Card key={group.key} title={group.title} subtitle={group.subtitle}>
-              <div className="table-wrap">
-                <table className="teachers-table">
-                  <thead>
-                    <tr>
-                      <th>Photo</th>
-                      <th>Matricule</th>
-                      <th>Professeur</th>
-                      <th>Spécialité</th>
-                      <th>Contact</th>
-                      <th>Salaire de base</th>
-                      <th>Statut</th>
-                      <th aria-label="Actions" />
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {group.teachers.map((row) => (
-                      <tr key={row.id} className={row.active ? undefined : "muted-row"}>
-                        <td>
-                          <span className="table-avatar">
-                            {row.photo_data ? <img src={row.photo_data} alt="" /> : <UserRound aria-hidden="true" />}
-                          </span>
-                        </td>
-                        <td>
-                          <code>{row.employee_number}</code>
-                        </td>
-                        <td>
-                          <strong>{row.last_name + " " + (row.first_name ?? "")}</strong>
-                        </td>
-                        <td>{row.specialty || "—"}</td>
-                        <td>{row.phone || row.email || "—"}</td>
-                        <td>{formatAriary(row.base_salary)}</td>
-                        <td>
-                          {row.active ? <Badge tone="success">Actif</Badge> : <Badge tone="neutral">Archivé</Badge>}
-                        </td>
-                        <td className="row-actions">
-                          <button type="button" title="Modifier" aria-label="Modifier" onClick={() => openEdit(row)}>
-                            <Pencil aria-hidden="true" />
-                          </button>
-                          <button
-                            type="button"
-                            title={row.active ? "Archiver" : "Réactiver"}
-                            aria-label={row.active ? "Archiver" : "Réactiver"}
-                            onClick={() => void toggleActive(row)}
-                          >
-                            {row.active ? <Lock aria-hidden="true" /> : <Check aria-hidden="true" />}
-                          </button>
-                        </td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
+              <DataTable
+                className="teachers-table"
+                head={["Photo", "Matricule", "Professeur", "Spécialité", "Contact", "Salaire de base", "Statut"]}
+                actions
+              >
+                {group.teachers.map((row) => (
+                  <tr key={row.id} className={row.active ? undefined : "muted-row"}>
+                    <td>
+                      <span className="table-avatar">
+                        {row.photo_data ? <img src={row.photo_data} alt="" /> : <UserRound aria-hidden="true" />}
+                      </span>
+                    </td>
+                    <td>
+                      <code>{row.employee_number}</code>
+                    </td>
+                    <td>
+                      <strong>{row.last_name + " " + (row.first_name ?? "")}</strong>
+                    </td>
+                    <td>{row.specialty || "—"}</td>
+                    <td>{row.phone || row.email || "—"}</td>
+                    <td>{formatAriary(row.base_salary)}</td>
+                    <td>{row.active ? <Badge tone="success">Actif</Badge> : <Badge tone="neutral">Archivé</Badge>}</td>
+                    <td className="row-actions">
+                      <IconAction icon={Pencil} label="Modifier" onClick={() => openEdit(row)} />
+                      <IconAction
+                        icon={row.active ? Lock : Check}
+                        label={row.active ? "Archiver" : "Réactiver"}
+                        onClick={() => void toggleActive(row)}
+                      />
+                    </td>
+                  </tr>
+                ))}
+              </DataTable>
             </Card>
           ))}
         </div>
-      )}
+      </ListState>
 
       {formOpen ? (
-        <Modal wide title={editing ? "Modifier le professeur" : "Nouveau professeur"} onClose={closeForm}>
-          <form className="form-stack teacher-form" onSubmit={(event) => void save(event)}>
-            <div className="form-grid">
-              <Field label="Matricule" required>
-                <TextInput
-                  name="employee_number"
-                  required
-                  placeholder="PROF-001"
-                  value={form.employee_number}
-                  onChange={edit("employee_number")}
-                />
-              </Field>
-              <Field label="Nom" required>
-                <TextInput name="last_name" required value={form.last_name} onChange={edit("last_name")} />
-              </Field>
-              <Field label="Prénom(s)">
-                <TextInput name="first_name" value={form.first_name} onChange={edit("first_name")} />
-              </Field>
-              <Field label="Spécialité">
-                <TextInput name="specialty" value={form.specialty} onChange={edit("specialty")} />
-              </Field>
-              <Field label="Téléphone">
-                <TextInput name="phone" value={form.phone} onChange={edit("phone")} />
-              </Field>
-              <Field label="E-mail">
-                <TextInput name="email" type="email" value={form.email} onChange={edit("email")} />
-              </Field>
-              <Field label="Date d’embauche">
-                <TextInput name="hire_date" type="date" value={form.hire_date} onChange={edit("hire_date")} />
-              </Field>
-              <Field label="Salaire de base (Ar)">
-                <TextInput
-                  name="base_salary"
-                  type="number"
-                  min={0}
-                  value={form.base_salary}
-                  onChange={edit("base_salary")}
-                />
-              </Field>
-              <Field label="Personnes à charge">
-                <TextInput name="dependents" type="number" min={0} value={form.dependents} onChange={edit("dependents")} />
-              </Field>
-            </div>
+        <FormModal
+          wide
+          className="teacher-form"
+          title={editing ? "Modifier le professeur" : "Nouveau professeur"}
+          onClose={() => setFormOpen(false)}
+          onSubmit={save}
+        >
+          <div className="form-grid">
+            <TextField label="Matricule" required placeholder="PROF-001" {...bind("employee_number")} />
+            <TextField label="Nom" required {...bind("last_name")} />
+            <TextField label="Prénom(s)" {...bind("first_name")} />
+            <TextField label="Spécialité" {...bind("specialty")} />
+            <TextField label="Téléphone" {...bind("phone")} />
+            <TextField label="E-mail" type="email" {...bind("email")} />
+            <TextField label="Date d’embauche" type="date" {...bind("hire_date")} />
+            <TextField label="Salaire de base (Ar)" type="number" min={0} {...bind("base_salary")} />
+            <TextField label="Personnes à charge" type="number" min={0} {...bind("dependents")} />
+          </div>
 
-            {/* Groups of several controls: a div, since a label may hold only one. */}
-            <div className="field" role="group" aria-label="Classes concernées">
-              <span>
-                Classes concernées <b>*</b>
-              </span>
-              <div className="check-grid class-check-grid">
-                {classes.rows.map((schoolClass) => (
-                  <label key={schoolClass.id} className="check-card">
-                    <input
-                      type="checkbox"
-                      checked={form.class_ids.includes(schoolClass.id)}
-                      onChange={(event) => toggleClass(schoolClass.id, event.target.checked)}
-                    />
-                    <span>
-                      <strong>{schoolClass.name}</strong>
-                      <small>{schoolClass.room || schoolClass.level || "Classe"}</small>
-                    </span>
-                  </label>
-                ))}
-              </div>
-              <small>Un même professeur peut être rattaché à plusieurs classes.</small>
+          <FieldGroup label="Classes concernées" required hint="Un même professeur peut être rattaché à plusieurs classes.">
+            <div className="check-grid class-check-grid">
+              {classes.rows.map((schoolClass) => (
+                <label key={schoolClass.id} className="check-card">
+                  <input
+                    type="checkbox"
+                    checked={form.class_ids.includes(schoolClass.id)}
+                    onChange={(event) => toggleClass(schoolClass.id, event.target.checked)}
+                  />
+                  <span>
+                    <strong>{schoolClass.name}</strong>
+                    <small>{schoolClass.room || schoolClass.level || "Classe"}</small>
+                  </span>
+                </label>
+              ))}
             </div>
+          </FieldGroup>
 
-            <div className="field" role="group" aria-label="Photo du professeur">
-              <span>Photo du professeur </span>
-              <div className="image-picker-row">
-                <div className="photo-preview">
-                  {form.photo_data ? (
-                    <img src={form.photo_data} alt="Aperçu du professeur" />
-                  ) : (
-                    <UserRound aria-hidden="true" />
-                  )}
-                </div>
-                <div className="image-picker-actions">
-                  <label className="button secondary image-file-button">
-                    <ImagePlus aria-hidden="true" /> Choisir une photo
-                    <input
-                      type="file"
-                      name="photo"
-                      accept="image/png,image/jpeg,image/webp"
-                      onChange={(event) => void choosePhoto(event)}
-                    />
-                  </label>
-                  {form.photo_data ? (
-                    <Button
-                      type="button"
-                      variant="danger-ghost"
-                      onClick={() => setForm((current) => ({ ...current, photo_data: "" }))}
-                    >
-                      Retirer
-                    </Button>
-                  ) : null}
-                </div>
-              </div>
-              <small>
-                PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko.
-              </small>
-            </div>
-
-            <div className="form-actions">
-              <Button type="button" variant="ghost" disabled={saving} onClick={closeForm}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving}>
-                {saving ? "Enregistrement…" : "Enregistrer"}
-              </Button>
-            </div>
-          </form>
-        </Modal>
+          <ImagePicker
+            label="Photo du professeur"
+            image={form.photo_data}
+            imageAlt="Aperçu du professeur"
+            fallback={<UserRound aria-hidden="true" />}
+            choose={
+              <>
+                <ImagePlus aria-hidden="true" /> Choisir une photo
+              </>
+            }
+            inputName="photo"
+            hint="PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko."
+            compress={compressImage}
+            onChange={setField("photo_data")}
+            onError={(error) => notify(errorText(error), "error")}
+          />
+        </FormModal>
       ) : null}
     </Page>
   );
