@@ -51,19 +51,27 @@ export function FormModal({
 
 export type FormActionsProps = {
   onCancel: () => void;
+  // Outside a form: the confirm button runs this instead of submitting.
+  onConfirm?: () => void;
   busy?: boolean;
   submitText?: ReactNode;
   submitDisabled?: boolean;
 };
 
 // The footer of a form: a ghost "Annuler" and the submit button.
-export function FormActions({ onCancel, busy = false, submitText = "Enregistrer", submitDisabled = false }: FormActionsProps) {
+export function FormActions({
+  onCancel,
+  onConfirm,
+  busy = false,
+  submitText = "Enregistrer",
+  submitDisabled = false,
+}: FormActionsProps) {
   return (
     <div className="form-actions">
       <Button type="button" variant="ghost" disabled={busy} onClick={onCancel}>
         Annuler
       </Button>
-      <Button type="submit" disabled={busy || submitDisabled}>
+      <Button type={onConfirm ? "button" : "submit"} disabled={busy || submitDisabled} onClick={onConfirm}>
         {submitText}
       </Button>
     </div>

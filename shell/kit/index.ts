@@ -37,7 +37,7 @@ export type { IconType } from "./icons";
 export { formatAriary, formatDate, formatNumber, toNumberOrZero } from "./format";
 export { useQuery, type QueryResult, type Row } from "./useQuery";
 export { useBusy, type Busy } from "./useBusy";
-export { useFormState, type FormState } from "./useFormState";
+export { textBinder, useFormState, type FormState, type TextBinder } from "./useFormState";
 export { compressImage, compressImageDefaults, type CompressImageOptions } from "./compressImage";
 export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
 export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";

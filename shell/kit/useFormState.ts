@@ -11,6 +11,13 @@ export type FormState<T> = {
   bind: (key: TextKey<T>) => { name: string; value: string; onValue: (value: string) => void };
 };
 
+export type TextBinder<T> = FormState<T>["bind"];
+
+// Binds the text fields of a record held elsewhere: each change hands over the key and the new text.
+export function textBinder<T extends object>(values: T, change: (key: TextKey<T>, value: string) => void): TextBinder<T> {
+  return (key) => ({ name: key, value: values[key] as string, onValue: (value: string) => change(key, value) });
+}
+
 export function useFormState<T extends object>(initial: T | (() => T)): FormState<T> {
   const [values, setValues] = useState<T>(initial);
   const setField = useCallback(
@@ -19,10 +26,6 @@ export function useFormState<T extends object>(initial: T | (() => T)): FormStat
         setValues((current) => ({ ...current, [key]: value })),
     [],
   );
-  const bind = (key: TextKey<T>) => ({
-    name: key,
-    value: values[key] as string,
-    onValue: setField(key) as (value: string) => void,
-  });
+  const bind = textBinder(values, (key, value) => setField(key)(value as T[typeof key]));
   return { values, setValues, setField, bind };
 }

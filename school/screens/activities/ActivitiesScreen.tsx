@@ -1,17 +1,17 @@
 import { ClipboardCheck, FileDown, Plus, Users } from "lucide-react";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import {
   Badge,
   Button,
   Card,
-  EmptyState,
-  Loading,
+  ListState,
   Page,
   YearNotice,
   errorText,
   formatAriary,
   formatDate,
   invokeHost,
+  useBusy,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -34,22 +34,18 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
 
   const [formOpen, setFormOpen] = useState(false);
   const [draft, setDraft] = useState<ActivityDraft>(emptyDraft);
-  const creating = useRef(false);
 
   const [dialog, setDialog] = useState<ActivityRow | null>(null);
   const [selection, setSelection] = useState<number[]>([]);
   const [search, setSearch] = useState("");
   const [opening, setOpening] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const savingNow = useRef(false);
-  const [printing, setPrinting] = useState(false);
+  const saving = useBusy();
+  const printing = useBusy();
 
   const fail = (error: unknown) => notify(errorText(error), "error");
 
   // The draft stays as typed after a creation: the next form opens with it.
   const createActivity = async () => {
-    if (creating.current) return;
-    creating.current = true;
     try {
       await invokeHost("activities.create", {
         yearId: year?.id ?? null,
@@ -64,8 +60,6 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
       await refresh("Activité créée.");
     } catch (error) {
       fail(error);
-    } finally {
-      creating.current = false;
     }
   };
 
@@ -84,9 +78,7 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
   };
 
   const saveParticipants = async () => {
-    if (!dialog || savingNow.current) return;
-    savingNow.current = true;
-    setSaving(true);
+    if (!dialog) return;
     try {
       const answer = await invokeHost<{ total: number }>("activities.saveParticipants", {
         activityId: dialog.id,
@@ -96,22 +88,14 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
       await refresh(answer.total + " participant(s) enregistré(s).");
     } catch (error) {
       fail(error);
-    } finally {
-      savingNow.current = false;
-      setSaving(false);
     }
   };
 
   const printActivitiesReport = async () => {
     if (!year) return;
-    setPrinting(true);
-    try {
-      await saveDocument("activities.report", { yearId: year.id }, notify, {
-        success: "Rapport détaillé des activités généré.",
-      });
-    } finally {
-      setPrinting(false);
-    }
+    await saveDocument("activities.report", { yearId: year.id }, notify, {
+      success: "Rapport détaillé des activités généré.",
+    });
   };
 
   return (
@@ -124,10 +108,10 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
             type="button"
             variant="secondary"
             icon={FileDown}
-            disabled={!year || activities.rows.length === 0 || printing}
-            onClick={() => void printActivitiesReport()}
+            disabled={!year || activities.rows.length === 0 || printing.busy}
+            onClick={() => void printing.run(printActivitiesReport)}
           >
-            {printing ? "Génération…" : "Générer le PDF détaillé"}
+            {printing.busy ? "Génération…" : "Générer le PDF détaillé"}
           </Button>
           <Button type="button" icon={Plus} disabled={!writable} onClick={() => setFormOpen(true)}>
             Nouvelle activité
@@ -136,11 +120,7 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
       }
     >
       <YearNotice year={year} />
-      {activities.loading ? (
-        <Loading />
-      ) : activities.rows.length === 0 ? (
-        <EmptyState title="Aucune activité" />
-      ) : (
+      <ListState loading={activities.loading} empty={activities.rows.length === 0} emptyTitle="Aucune activité">
         <div className="cards-grid">
           {activities.rows.map((row) => (
             <Card key={row.id} className="activity-card">
@@ -168,13 +148,13 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
             </Card>
           ))}
         </div>
-      )}
+      </ListState>
 
       {formOpen ? (
         <ActivityForm
           draft={draft}
           onChange={setDraft}
-          onSubmit={() => void createActivity()}
+          onSubmit={createActivity}
           onClose={() => setFormOpen(false)}
         />
       ) : null}
@@ -187,8 +167,8 @@ export function ActivitiesScreen({ activeYear: year, refreshKey, refresh, notify
           onSelectionChange={setSelection}
           search={search}
           onSearchChange={setSearch}
-          saving={saving}
-          onSave={() => void saveParticipants()}
+          saving={saving.busy}
+          onSave={() => void saving.run(saveParticipants)}
           onClose={() => setDialog(null)}
         />
       ) : null}

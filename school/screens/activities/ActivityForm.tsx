@@ -1,5 +1,4 @@
-import type { FormEvent } from "react";
-import { Button, Field, Modal, TextInput } from "../../../shell/kit";
+import { FormModal, TextAreaField, TextField, textBinder } from "../../../shell/kit";
 
 // The creation form's record; the fee as its input holds it.
 export type ActivityDraft = {
@@ -23,71 +22,22 @@ export const emptyDraft: ActivityDraft = {
 export type ActivityFormProps = {
   draft: ActivityDraft;
   onChange: (draft: ActivityDraft) => void;
-  onSubmit: () => void;
+  onSubmit: () => unknown;
   onClose: () => void;
 };
 
 export function ActivityForm({ draft, onChange, onSubmit, onClose }: ActivityFormProps) {
-  const edit = (key: keyof ActivityDraft) => (value: string) => onChange({ ...draft, [key]: value });
-  const submit = (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    onSubmit();
-  };
+  const bind = textBinder(draft, (key, value) => onChange({ ...draft, [key]: value }));
   return (
-    <Modal title="Nouvelle activité" onClose={onClose}>
-      <form className="form-stack" onSubmit={submit}>
-        <Field label="Nom" required>
-          <TextInput name="name" required autoFocus value={draft.name} onChange={(e) => edit("name")(e.target.value)} />
-        </Field>
-        <Field label="Catégorie">
-          <TextInput
-            name="category"
-            placeholder="Sport, sortie, club…"
-            value={draft.category}
-            onChange={(e) => edit("category")(e.target.value)}
-          />
-        </Field>
-        <div className="form-grid compact">
-          <Field label="Début">
-            <TextInput
-              name="start_date"
-              type="date"
-              value={draft.start_date}
-              onChange={(e) => edit("start_date")(e.target.value)}
-            />
-          </Field>
-          <Field label="Fin">
-            <TextInput
-              name="end_date"
-              type="date"
-              value={draft.end_date}
-              onChange={(e) => edit("end_date")(e.target.value)}
-            />
-          </Field>
-          <Field label="Frais (Ar)">
-            <TextInput
-              name="fee"
-              type="number"
-              min={0}
-              value={draft.fee}
-              onChange={(e) => edit("fee")(e.target.value)}
-            />
-          </Field>
-        </div>
-        <Field label="Description">
-          <textarea
-            name="description"
-            value={draft.description}
-            onChange={(e) => edit("description")(e.target.value)}
-          />
-        </Field>
-        <div className="form-actions">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="submit">Créer</Button>
-        </div>
-      </form>
-    </Modal>
+    <FormModal title="Nouvelle activité" onClose={onClose} onSubmit={onSubmit} submitText="Créer">
+      <TextField label="Nom" required autoFocus {...bind("name")} />
+      <TextField label="Catégorie" placeholder="Sport, sortie, club…" {...bind("category")} />
+      <div className="form-grid compact">
+        <TextField label="Début" type="date" {...bind("start_date")} />
+        <TextField label="Fin" type="date" {...bind("end_date")} />
+        <TextField label="Frais (Ar)" type="number" min={0} {...bind("fee")} />
+      </div>
+      <TextAreaField label="Description" {...bind("description")} />
+    </FormModal>
   );
 }

@@ -1,4 +1,4 @@
-import { Badge, Button, EmptyState, Modal, SearchBox } from "../../../shell/kit";
+import { Badge, EmptyState, FormActions, Modal, SearchBox } from "../../../shell/kit";
 import { participantGroups, toggled, type ActivityRow, type YearEnrollment } from "./activityRows";
 
 export type ParticipantsDialogProps = {
@@ -77,14 +77,12 @@ export function ParticipantsDialog({
             ))}
           </div>
         )}
-        <div className="form-actions">
-          <Button type="button" variant="ghost" disabled={saving} onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="button" disabled={saving} onClick={onSave}>
-            {saving ? "Enregistrement…" : "Enregistrer les participants"}
-          </Button>
-        </div>
+        <FormActions
+          onCancel={onClose}
+          onConfirm={onSave}
+          busy={saving}
+          submitText={saving ? "Enregistrement…" : "Enregistrer les participants"}
+        />
       </div>
     </Modal>
   );
