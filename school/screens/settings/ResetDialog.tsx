@@ -1,6 +1,6 @@
 import { ShieldAlert } from "lucide-react";
 import { useState, type FormEvent } from "react";
-import { Button, Field, Modal, TextInput } from "../../../shell/kit";
+import { Button, Modal, TextField } from "../../../shell/kit";
 
 const confirmationWord = "REINITIALISER";
 
@@ -45,17 +45,16 @@ export function ResetDialog({ onReset, onClose }: ResetDialogProps) {
             </p>
           </div>
         </div>
-        <Field label="Pour confirmer, saisissez exactement « REINITIALISER »" required>
-          <TextInput
-            name="reset_word"
-            required
-            autoFocus
-            autoComplete="off"
-            disabled={running}
-            value={typed}
-            onChange={(event) => setTyped(event.target.value)}
-          />
-        </Field>
+        <TextField
+          label="Pour confirmer, saisissez exactement « REINITIALISER »"
+          name="reset_word"
+          required
+          autoFocus
+          autoComplete="off"
+          disabled={running}
+          value={typed}
+          onValue={setTyped}
+        />
         <div className="form-actions">
           <Button type="button" variant="ghost" disabled={running} onClick={onClose}>
             Annuler

@@ -1,16 +1,19 @@
-import { ImagePlus, Palette, Pencil, Plus, School, Trash2 } from "lucide-react";
-import { useEffect, useState, type ChangeEvent, type FormEvent } from "react";
+import { ImagePlus, Palette, Plus, School } from "lucide-react";
+import { useEffect, useState, type FormEvent } from "react";
 import {
   Button,
   Card,
   EmptyState,
-  Field,
+  ImagePicker,
   Loading,
   Page,
+  RowActions,
+  TextField,
   TextInput,
   compressImage,
   errorText,
   invokeHost,
+  textBinder,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -74,18 +77,6 @@ export function SchoolSettingsScreen({ user, refresh, notify }: ScreenProps) {
     if (hexColour.test(value)) setAppBackground(value);
   };
 
-  const chooseLogo = async (event: ChangeEvent<HTMLInputElement>) => {
-    const input = event.currentTarget;
-    const file = input.files?.[0];
-    input.value = "";
-    try {
-      const logo = await compressImage(file);
-      edit("logo_data")(logo);
-    } catch (error) {
-      notify(errorText(error), "error");
-    }
-  };
-
   const save = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     try {
@@ -141,66 +132,50 @@ export function SchoolSettingsScreen({ user, refresh, notify }: ScreenProps) {
     }
   };
 
-  const text = (key: SettingsKey, label: string, options: { className?: string; placeholder?: string; type?: string } = {}) => (
-    <Field label={label} className={options.className}>
-      <TextInput
-        name={key}
-        type={options.type ?? "text"}
-        placeholder={options.placeholder}
-        value={form[key]}
-        onChange={(event) => edit(key)(event.target.value)}
-      />
-    </Field>
-  );
+  const bind = textBinder(form, (key, value) => edit(key)(value));
 
   return (
     <Page {...header}>
       <form className="settings-form" onSubmit={(event) => void save(event)}>
         <Card title="Identité de l’établissement">
           <div className="form-grid">
-            {/* Not a kit Field: a label may not hold the chooser's own label and buttons. */}
-            <div className="field span-2">
-              <span>Logo de l’école</span>
-              <div className="image-picker-row">
-                <div className="photo-preview school-logo-preview">
-                  {form.logo_data ? <img src={form.logo_data} alt="Logo de l’école" /> : <School aria-hidden="true" />}
-                </div>
-                <div className="image-picker-actions">
-                  <label className="button secondary image-file-button">
-                    <ImagePlus size={17} aria-hidden="true" /> Choisir le logo
-                    <input
-                      type="file"
-                      name="logo"
-                      accept="image/png,image/jpeg,image/webp"
-                      onChange={(event) => void chooseLogo(event)}
-                    />
-                  </label>
-                  {form.logo_data ? (
-                    <Button type="button" variant="danger-ghost" onClick={() => edit("logo_data")("")}>
-                      Retirer
-                    </Button>
-                  ) : null}
-                </div>
-              </div>
-              <small>PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionné et compressé autour de 10 Ko.</small>
-            </div>
-            <Field label="Nom officiel" required>
-              <TextInput name="name" required value={form.name} onChange={(event) => edit("name")(event.target.value)} />
-            </Field>
-            {text("short_name", "Nom court")}
-            {text("slogan", "Slogan de l’école", { className: "span-2", placeholder: "Excellence, discipline et réussite" })}
-            {text("director_name", "Directeur / Directrice")}
-            {text("phone", "Téléphone")}
-            {text("email", "Adresse e-mail", { type: "email" })}
-            {text("address", "Adresse", { className: "span-2" })}
-            <Field label="Devise de l’école" hint="Code ou symbole utilisé sur les documents : MGA, Ar, EUR…">
-              <TextInput
-                name="currency"
-                placeholder="MGA"
-                value={form.currency || "MGA"}
-                onChange={(event) => edit("currency")(event.target.value)}
-              />
-            </Field>
+            <ImagePicker
+              label="Logo de l’école"
+              className="span-2"
+              previewClassName="school-logo-preview"
+              image={form.logo_data}
+              imageAlt="Logo de l’école"
+              fallback={<School aria-hidden="true" />}
+              choose={
+                <>
+                  <ImagePlus size={17} aria-hidden="true" /> Choisir le logo
+                </>
+              }
+              inputName="logo"
+              hint="PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionné et compressé autour de 10 Ko."
+              compress={compressImage}
+              onChange={edit("logo_data")}
+              onError={(error) => notify(errorText(error), "error")}
+            />
+            <TextField label="Nom officiel" required {...bind("name")} />
+            <TextField label="Nom court" {...bind("short_name")} />
+            <TextField
+              label="Slogan de l’école"
+              fieldClassName="span-2"
+              placeholder="Excellence, discipline et réussite"
+              {...bind("slogan")}
+            />
+            <TextField label="Directeur / Directrice" {...bind("director_name")} />
+            <TextField label="Téléphone" {...bind("phone")} />
+            <TextField label="Adresse e-mail" type="email" {...bind("email")} />
+            <TextField label="Adresse" fieldClassName="span-2" {...bind("address")} />
+            <TextField
+              label="Devise de l’école"
+              hint="Code ou symbole utilisé sur les documents : MGA, Ar, EUR…"
+              placeholder="MGA"
+              {...bind("currency")}
+              value={form.currency || "MGA"}
+            />
           </div>
         </Card>
 
@@ -229,27 +204,12 @@ export function SchoolSettingsScreen({ user, refresh, notify }: ScreenProps) {
                 <article key={section.id} className="discipline-section" data-section-id={section.id}>
                   <header>
                     <strong>{section.title}</strong>
-                    <div className="row-actions">
-                      <button
-                        type="button"
-                        title="Modifier"
-                        aria-label="Modifier"
-                        onClick={() =>
-                          setSectionEdit({ editing: section, initial: { title: section.title, content: section.content ?? "" } })
-                        }
-                      >
-                        <Pencil aria-hidden="true" />
-                      </button>
-                      <button
-                        type="button"
-                        className="danger"
-                        title="Supprimer"
-                        aria-label="Supprimer"
-                        onClick={() => void deleteSection(section)}
-                      >
-                        <Trash2 aria-hidden="true" />
-                      </button>
-                    </div>
+                    <RowActions
+                      onEdit={() =>
+                        setSectionEdit({ editing: section, initial: { title: section.title, content: section.content ?? "" } })
+                      }
+                      onDelete={() => void deleteSection(section)}
+                    />
                   </header>
                   <p>{section.content || "Aucune règle détaillée."}</p>
                 </article>
@@ -260,10 +220,10 @@ export function SchoolSettingsScreen({ user, refresh, notify }: ScreenProps) {
 
         <Card title="Informations administratives">
           <div className="form-grid">
-            {text("nif", "NIF")}
-            {text("stat", "STAT")}
-            {text("authorization_number", "N° décision d’ouverture")}
-            {text("authorization_date", "Date d’ouverture", { type: "date" })}
+            <TextField label="NIF" {...bind("nif")} />
+            <TextField label="STAT" {...bind("stat")} />
+            <TextField label="N° décision d’ouverture" {...bind("authorization_number")} />
+            <TextField label="Date d’ouverture" type="date" {...bind("authorization_date")} />
           </div>
           <div className="form-actions">
             <Button type="submit">Enregistrer les paramètres</Button>

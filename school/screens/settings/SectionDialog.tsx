@@ -1,5 +1,4 @@
-import { useState, type FormEvent } from "react";
-import { Button, Field, Modal, TextInput } from "../../../shell/kit";
+import { FormModal, TextAreaField, TextField, useFormState } from "../../../shell/kit";
 import type { DisciplineSection } from "./settingsForm";
 
 export type SectionDraft = { title: string; content: string };
@@ -13,55 +12,23 @@ type SectionDialogProps = {
 
 // Adds or edits one section of the school rules; the screen's onSave closes it when the write succeeds.
 export function SectionDialog({ editing, initial, onSave, onClose }: SectionDialogProps) {
-  const [draft, setDraft] = useState<SectionDraft>(initial);
-  const [saving, setSaving] = useState(false);
-
-  const submit = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
-    try {
-      await onSave(draft);
-    } finally {
-      setSaving(false);
-    }
-  };
-
+  const { values: draft, bind } = useFormState<SectionDraft>(initial);
   return (
-    <Modal
+    <FormModal
       title={editing ? "Modifier la section" : "Nouvelle section de discipline"}
       subtitle="Cette section pourra être reprise dans la fiche élève et le carnet de correspondance."
       onClose={onClose}
+      onSubmit={() => onSave(draft)}
+      submitText="Enregistrer la section"
     >
-      <form className="form-stack" onSubmit={(event) => void submit(event)}>
-        <Field label="Nom de la section" required>
-          <TextInput
-            name="section_title"
-            required
-            autoFocus
-            placeholder="Ex. Retards"
-            value={draft.title}
-            onChange={(event) => setDraft((current) => ({ ...current, title: event.target.value }))}
-          />
-        </Field>
-        <Field label="Règles de cette section">
-          <textarea
-            name="section_content"
-            rows={7}
-            placeholder="Décrivez les règles, les rappels et les mesures applicables…"
-            value={draft.content}
-            onChange={(event) => setDraft((current) => ({ ...current, content: event.target.value }))}
-          />
-        </Field>
-        <div className="form-actions">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="submit" disabled={saving}>
-            Enregistrer la section
-          </Button>
-        </div>
-      </form>
-    </Modal>
+      <TextField label="Nom de la section" required autoFocus placeholder="Ex. Retards" {...bind("title")} name="section_title" />
+      <TextAreaField
+        label="Règles de cette section"
+        rows={7}
+        placeholder="Décrivez les règles, les rappels et les mesures applicables…"
+        {...bind("content")}
+        name="section_content"
+      />
+    </FormModal>
   );
 }
