@@ -1,6 +1,6 @@
 import { Plus, Trash2 } from "lucide-react";
-import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Button, Card, Field, Modal, SelectInput, TextInput, formatAriary, invokeHost } from "../../../shell/kit";
+import { useEffect, useRef, useState } from "react";
+import { Button, Card, FormModal, SelectField, TextField, TextInput, formatAriary, invokeHost } from "../../../shell/kit";
 import {
   draftArgs,
   newLine,
@@ -88,145 +88,121 @@ function usePreview(draft: PayrollDraft): PayrollComputation | null {
 export type PayrollFormProps = {
   draft: PayrollDraft;
   teachers: PayrollTeacher[];
-  saving: boolean;
   onChange: (draft: PayrollDraft) => void;
-  onSubmit: () => void;
+  onSubmit: () => unknown;
   onClose: () => void;
 };
 
-export function PayrollForm({ draft, teachers, saving, onChange, onSubmit, onClose }: PayrollFormProps) {
+export function PayrollForm({ draft, teachers, onChange, onSubmit, onClose }: PayrollFormProps) {
   const pay = usePreview(draft);
   const set = (change: Partial<PayrollDraft>) => onChange({ ...draft, ...change });
   const chooseTeacher = (id: string) => {
     const teacher = teachers.find((t) => String(t.id) === id);
     set({ teacher_id: id, base_salary: String(teacher?.base_salary ?? 0) });
   };
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    onSubmit();
-  };
   const amount = (value: number | undefined) => formatAriary(value ?? 0);
   const minus = (value: number | undefined) => "- " + amount(value);
 
   return (
-    <Modal title="Calculer la paie" wide onClose={() => (saving ? undefined : onClose())}>
-      <form className="form-stack payroll-form" onSubmit={submit}>
-        <div className="form-grid">
-          <Field label="Professeur" required>
-            <SelectInput required value={draft.teacher_id} onChange={(event) => chooseTeacher(event.target.value)}>
-              <option value="">Sélectionner…</option>
-              {teachers.map((teacher) => (
-                <option key={teacher.id} value={String(teacher.id)}>
-                  {teacherName(teacher)}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
-          <Field label="Mois" required>
-            <TextInput
-              type="month"
-              required
-              value={draft.pay_month}
-              onChange={(event) => set({ pay_month: event.target.value })}
-            />
-          </Field>
-          <Field label="Salaire de base">
-            <TextInput
-              type="number"
-              min={0}
-              step={1}
-              value={draft.base_salary}
-              onChange={(event) => set({ base_salary: event.target.value })}
-            />
-          </Field>
-          <Field label="Primes">
-            <TextInput
-              type="number"
-              min={0}
-              step={1}
-              value={draft.bonuses}
-              onChange={(event) => set({ bonuses: event.target.value })}
-            />
-          </Field>
-          <Field label="Indemnités / avantages">
-            <TextInput
-              type="number"
-              min={0}
-              step={1}
-              value={draft.allowances}
-              onChange={(event) => set({ allowances: event.target.value })}
-            />
-          </Field>
-        </div>
-
-        <LinesCard
-          title="Autres primes ou avantages"
-          subtitle="Ajoutez autant de lignes que nécessaire."
-          placeholder="Libellé : prime de transport…"
-          emptyText="Aucun avantage supplémentaire."
-          lines={draft.otherEarnings}
-          onChange={(otherEarnings) => set({ otherEarnings })}
+    <FormModal
+      title="Calculer la paie"
+      wide
+      className="payroll-form"
+      onClose={onClose}
+      onSubmit={onSubmit}
+      submitText="Enregistrer la paie"
+      submitDisabled={draft.teacher_id === "" || draft.pay_month === ""}
+    >
+      <div className="form-grid">
+        <SelectField
+          label="Professeur"
+          required
+          value={draft.teacher_id}
+          onValue={chooseTeacher}
+          placeholder="Sélectionner…"
+          choices={teachers}
+          choiceValue={(teacher) => String(teacher.id)}
+          choiceLabel={teacherName}
         />
-        <LinesCard
-          title="Autres déductions"
-          subtitle="En plus de la CNaPS, de l’OSTIE et de l’IRSA."
-          placeholder="Libellé : avance, retenue…"
-          emptyText="Aucune déduction supplémentaire."
-          lines={draft.otherDeductions}
-          onChange={(otherDeductions) => set({ otherDeductions })}
+        <TextField label="Mois" type="month" required value={draft.pay_month} onValue={(pay_month) => set({ pay_month })} />
+        <TextField
+          label="Salaire de base"
+          type="number"
+          min={0}
+          step={1}
+          value={draft.base_salary}
+          onValue={(base_salary) => set({ base_salary })}
         />
+        <TextField label="Primes" type="number" min={0} step={1} value={draft.bonuses} onValue={(bonuses) => set({ bonuses })} />
+        <TextField
+          label="Indemnités / avantages"
+          type="number"
+          min={0}
+          step={1}
+          value={draft.allowances}
+          onValue={(allowances) => set({ allowances })}
+        />
+      </div>
 
-        <div className="payroll-switches">
-          {(
-            [
-              ["useCnaps", "CNaPS"],
-              ["useOstie", "OSTIE"],
-              ["useIrsa", "IRSA"],
-            ] as const
-          ).map(([key, label]) => (
-            <label key={key} className="toggle-row">
-              <input type="checkbox" checked={draft[key]} onChange={(event) => set({ [key]: event.target.checked })} />
-              {label}
-            </label>
-          ))}
-        </div>
+      <LinesCard
+        title="Autres primes ou avantages"
+        subtitle="Ajoutez autant de lignes que nécessaire."
+        placeholder="Libellé : prime de transport…"
+        emptyText="Aucun avantage supplémentaire."
+        lines={draft.otherEarnings}
+        onChange={(otherEarnings) => set({ otherEarnings })}
+      />
+      <LinesCard
+        title="Autres déductions"
+        subtitle="En plus de la CNaPS, de l’OSTIE et de l’IRSA."
+        placeholder="Libellé : avance, retenue…"
+        emptyText="Aucune déduction supplémentaire."
+        lines={draft.otherDeductions}
+        onChange={(otherDeductions) => set({ otherDeductions })}
+      />
 
-        <div className="payroll-preview">
-          <div>
-            <span>Salaire brut</span>
-            <strong>{amount(pay?.gross)}</strong>
-          </div>
-          <div>
-            <span>CNaPS salarié</span>
-            <strong>{minus(pay?.cnapsEmployee)}</strong>
-          </div>
-          <div>
-            <span>OSTIE salarié</span>
-            <strong>{minus(pay?.ostieEmployee)}</strong>
-          </div>
-          <div>
-            <span>IRSA</span>
-            <strong>{minus(pay?.irsa)}</strong>
-          </div>
-          <div>
-            <span>Autres déductions</span>
-            <strong>{minus(pay?.otherDeductions)}</strong>
-          </div>
-          <div className="highlight">
-            <span>Net à payer</span>
-            <strong>{amount(pay?.net)}</strong>
-          </div>
-        </div>
+      <div className="payroll-switches">
+        {(
+          [
+            ["useCnaps", "CNaPS"],
+            ["useOstie", "OSTIE"],
+            ["useIrsa", "IRSA"],
+          ] as const
+        ).map(([key, label]) => (
+          <label key={key} className="toggle-row">
+            <input type="checkbox" checked={draft[key]} onChange={(event) => set({ [key]: event.target.checked })} />
+            {label}
+          </label>
+        ))}
+      </div>
 
-        <div className="form-actions">
-          <Button type="button" variant="ghost" disabled={saving} onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="submit" disabled={saving || draft.teacher_id === "" || draft.pay_month === ""}>
-            {saving ? "Enregistrement…" : "Enregistrer la paie"}
-          </Button>
+      <div className="payroll-preview">
+        <div>
+          <span>Salaire brut</span>
+          <strong>{amount(pay?.gross)}</strong>
         </div>
-      </form>
-    </Modal>
+        <div>
+          <span>CNaPS salarié</span>
+          <strong>{minus(pay?.cnapsEmployee)}</strong>
+        </div>
+        <div>
+          <span>OSTIE salarié</span>
+          <strong>{minus(pay?.ostieEmployee)}</strong>
+        </div>
+        <div>
+          <span>IRSA</span>
+          <strong>{minus(pay?.irsa)}</strong>
+        </div>
+        <div>
+          <span>Autres déductions</span>
+          <strong>{minus(pay?.otherDeductions)}</strong>
+        </div>
+        <div className="highlight">
+          <span>Net à payer</span>
+          <strong>{amount(pay?.net)}</strong>
+        </div>
+      </div>
+
+    </FormModal>
   );
 }

@@ -1,12 +1,13 @@
 import { Calculator, FileDown } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   Card,
+  DataTable,
   EmptyState,
   Loading,
   Page,
-  SearchBox,
+  SearchCard,
   YearNotice,
   errorText,
   formatAriary,
@@ -17,6 +18,8 @@ import type { ScreenProps } from "../../../shell/page/screenProps";
 import { PayrollForm } from "./PayrollForm";
 import { draftArgs, monthGroups, newPayrollDraft, type PayrollDraft, type PayrollRow, type PayrollTeacher } from "./payrollTypes";
 import "./payroll.css";
+
+const payrollHead = ["Personnel", "Brut", "CNaPS", "OSTIE", "IRSA", "Autres déductions", "Net", "Bulletin"];
 
 // What the form needs before it can compute: the stored rates are readable, and the default month.
 type PayrollSetup = { month: string };
@@ -45,8 +48,6 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
 
   const [search, setSearch] = useState("");
   const [draft, setDraft] = useState<PayrollDraft | null>(null);
-  const [saving, setSaving] = useState(false);
-  const savingNow = useRef(false);
   const [printing, setPrinting] = useState<number | null>(null);
 
   if (!director) return <EmptyState title="Action réservée au directeur." text={null} />;
@@ -57,9 +58,7 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
   };
 
   const save = async () => {
-    if (!draft || savingNow.current) return;
-    savingNow.current = true;
-    setSaving(true);
+    if (!draft) return;
     try {
       await invokeHost("payroll.save", { yearId: year?.id ?? null, payMonth: draft.pay_month, ...draftArgs(draft) });
       setDraft(null);
@@ -67,9 +66,6 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
       await refresh("Paie calculée, enregistrée et ajoutée à la liste.");
     } catch (error) {
       notify("Enregistrement de la paie impossible : " + errorText(error, "Erreur inconnue"), "error");
-    } finally {
-      savingNow.current = false;
-      setSaving(false);
     }
   };
 
@@ -103,9 +99,7 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
         Les calculs utilisent le barème enregistré dans « Taux sociaux & fiscaux ». Vérifiez toujours les taux
         applicables avant une paie réelle.
       </div>
-      <Card>
-        <SearchBox value={search} onChange={setSearch} placeholder="Rechercher par nom du personnel ou par mois…" />
-      </Card>
+      <SearchCard value={search} onChange={setSearch} placeholder="Rechercher par nom du personnel ou par mois…" />
 
       {pays.loading ? (
         <Loading />
@@ -117,50 +111,34 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
         <div className="payroll-month-folders">
           {groups.map((group) => (
             <Card key={group.month} title={group.label} subtitle={group.rows.length + " personnel(s) payé(s)"}>
-              <div className="table-wrap embedded">
-                <table>
-                  <thead>
-                    <tr>
-                      <th>Personnel</th>
-                      <th>Brut</th>
-                      <th>CNaPS</th>
-                      <th>OSTIE</th>
-                      <th>IRSA</th>
-                      <th>Autres déductions</th>
-                      <th>Net</th>
-                      <th>Bulletin</th>
-                    </tr>
-                  </thead>
-                  <tbody>
-                    {group.rows.map((row) => (
-                      <tr key={row.id}>
-                        <td>
-                          <strong>{row.teacher}</strong>
-                        </td>
-                        <td>{formatAriary(row.gross_salary)}</td>
-                        <td>{formatAriary(row.cnaps_employee)}</td>
-                        <td>{formatAriary(row.ostie_employee)}</td>
-                        <td>{formatAriary(row.irsa)}</td>
-                        <td>{formatAriary(row.other_deductions_total)}</td>
-                        <td>
-                          <strong className="positive">{formatAriary(row.net_salary)}</strong>
-                        </td>
-                        <td>
-                          <Button
-                            type="button"
-                            variant="secondary"
-                            icon={FileDown}
-                            disabled={printing === row.id}
-                            onClick={() => void printPayslip(row)}
-                          >
-                            {printing === row.id ? "Génération…" : "PDF"}
-                          </Button>
-                        </td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
+              <DataTable embedded head={payrollHead}>
+                {group.rows.map((row) => (
+                  <tr key={row.id}>
+                    <td>
+                      <strong>{row.teacher}</strong>
+                    </td>
+                    <td>{formatAriary(row.gross_salary)}</td>
+                    <td>{formatAriary(row.cnaps_employee)}</td>
+                    <td>{formatAriary(row.ostie_employee)}</td>
+                    <td>{formatAriary(row.irsa)}</td>
+                    <td>{formatAriary(row.other_deductions_total)}</td>
+                    <td>
+                      <strong className="positive">{formatAriary(row.net_salary)}</strong>
+                    </td>
+                    <td>
+                      <Button
+                        type="button"
+                        variant="secondary"
+                        icon={FileDown}
+                        disabled={printing === row.id}
+                        onClick={() => void printPayslip(row)}
+                      >
+                        {printing === row.id ? "Génération…" : "PDF"}
+                      </Button>
+                    </td>
+                  </tr>
+                ))}
+              </DataTable>
             </Card>
           ))}
         </div>
@@ -170,9 +148,8 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
         <PayrollForm
           draft={draft}
           teachers={teachers.rows}
-          saving={saving}
           onChange={setDraft}
-          onSubmit={() => void save()}
+          onSubmit={save}
           onClose={() => setDraft(null)}
         />
       ) : null}
