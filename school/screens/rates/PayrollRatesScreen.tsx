@@ -4,14 +4,14 @@ import {
   Button,
   Card,
   EmptyState,
-  Field,
   Loading,
   Page,
-  TextInput,
+  TextField,
   errorText,
   formatAriary,
   formatDate,
   invokeHost,
+  textBinder,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import "./rates.css";
@@ -135,7 +135,7 @@ export function PayrollRatesScreen({ user, refreshKey, refresh, notify }: Screen
   if (!isDirector) return <EmptyState title="Taux sociaux & fiscaux" text="Action réservée au directeur." />;
   if (!rates || !form) return <Loading />;
 
-  const set = (key: FormKey) => (event: { target: { value: string } }) => setForm({ ...form, [key]: event.target.value });
+  const bind = textBinder(form, (key, value) => setForm({ ...form, [key]: value }));
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
@@ -160,16 +160,9 @@ export function PayrollRatesScreen({ user, refreshKey, refresh, notify }: Screen
   };
 
   const percentField = (key: FormKey, label: string) => (
-    <Field label={label}>
-      <TextInput type="number" step="0.1" min="0" value={form[key]} onChange={set(key)} />
-    </Field>
+    <TextField label={label} type="number" step="0.1" min="0" {...bind(key)} />
   );
-
-  const wholeField = (key: FormKey, label: string) => (
-    <Field label={label}>
-      <TextInput type="number" step="1" value={form[key]} onChange={set(key)} />
-    </Field>
-  );
+  const wholeField = (key: FormKey, label: string) => <TextField label={label} type="number" step="1" {...bind(key)} />;
 
   return (
     <Page
@@ -193,12 +186,8 @@ export function PayrollRatesScreen({ user, refreshKey, refresh, notify }: Screen
       <form className="rates-form" onSubmit={save}>
         <Card title="Cotisations sociales" subtitle={"Taux applicables depuis le " + formatDate(form.effective_date)}>
           <div className="form-grid">
-            <Field label="Date d’effet">
-              <TextInput type="date" value={form.effective_date} onChange={set("effective_date")} />
-            </Field>
-            <Field label="Plafond de cotisation (Ar)">
-              <TextInput type="number" step="1" min="0" value={form.contribution_ceiling} onChange={set("contribution_ceiling")} />
-            </Field>
+            <TextField label="Date d’effet" type="date" {...bind("effective_date")} />
+            <TextField label="Plafond de cotisation (Ar)" type="number" step="1" min="0" {...bind("contribution_ceiling")} />
             {percentField("cnaps_employee", "CNaPS salarié (%)")}
             {percentField("cnaps_employer", "CNaPS employeur (%)")}
             {percentField("ostie_employee", "OSTIE salarié (%)")}
