@@ -4,12 +4,12 @@ import {
   Button,
   Card,
   EmptyState,
-  Field,
   Loading,
   Page,
   SearchBox,
-  SelectInput,
-  TextInput,
+  SelectField,
+  TextAreaField,
+  TextField,
   YearNotice,
   errorText,
   invokeHost,
@@ -252,38 +252,24 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
           <Card title="Modèle du certificat" subtitle="Créez plusieurs modèles : scolarité, réussite, fréquentation ou autre.">
             <form className="form-stack" onSubmit={(event) => void saveCertificateTemplate(event)}>
               <div className="form-grid compact">
-                <Field label="Modèle enregistré">
-                  <SelectInput
-                    name="template"
-                    value={form.id === null ? "" : String(form.id)}
-                    onChange={(event) => chooseCertificateTemplate(event.target.value)}
-                  >
-                    <option value="">Nouveau modèle</option>
-                    {templates.rows.map((row) => (
-                      <option key={row.id} value={row.id}>
-                        {row.name}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
-                <Field label="Nom du modèle" required>
-                  <TextInput
-                    name="name"
-                    required
-                    placeholder="Certificat de scolarité"
-                    value={form.name}
-                    onChange={(event) => edit({ name: event.target.value })}
-                  />
-                </Field>
-              </div>
-              <Field label="Titre imprimé" required>
-                <TextInput
-                  name="title"
-                  required
-                  value={form.title}
-                  onChange={(event) => edit({ title: event.target.value })}
+                <SelectField
+                  label="Modèle enregistré"
+                  name="template"
+                  value={form.id === null ? "" : String(form.id)}
+                  onValue={chooseCertificateTemplate}
+                  placeholder="Nouveau modèle"
+                  choices={templates.rows}
                 />
-              </Field>
+                <TextField
+                  label="Nom du modèle"
+                  name="name"
+                  required
+                  placeholder="Certificat de scolarité"
+                  value={form.name}
+                  onValue={(name) => edit({ name })}
+                />
+              </div>
+              <TextField label="Titre imprimé" name="title" required value={form.title} onValue={(title) => edit({ title })} />
               {/* Not labels: a click on the caption must not open the chooser or insert a placeholder. */}
               <div className="field">
                 <span>Importer un modèle</span>
@@ -310,16 +296,15 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
                 </div>
                 <small>Cliquez sur un champ pour l’ajouter au texte.</small>
               </div>
-              <Field label="Contenu du modèle" required>
-                <textarea
-                  name="body"
-                  required
-                  rows={13}
-                  placeholder="Saisissez ou importez le texte du certificat…"
-                  value={form.body}
-                  onChange={(event) => edit({ body: event.target.value })}
-                />
-              </Field>
+              <TextAreaField
+                label="Contenu du modèle"
+                name="body"
+                required
+                rows={13}
+                placeholder="Saisissez ou importez le texte du certificat…"
+                value={form.body}
+                onValue={(body) => edit({ body })}
+              />
               <div className="form-actions">
                 <Button type="button" variant="ghost" icon={Plus} onClick={() => setForm(blankCertificateTemplate)}>
                   Nouveau
@@ -350,38 +335,27 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
             ) : (
               <form className="form-stack" onSubmit={(event) => void issueCertificate(event)}>
                 <SearchBox value={search} onChange={setSearch} placeholder="Rechercher par élève, matricule ou classe…" />
-                <Field label="Élève" required>
-                  <SelectInput
-                    name="enrollment"
-                    required
-                    value={enrollmentId}
-                    onChange={(event) => setEnrollmentId(event.target.value)}
-                  >
-                    <option value="">Sélectionner…</option>
-                    {choices.map((row) => (
-                      <option key={row.enrollment_id} value={row.enrollment_id}>
-                        {enrollmentLabel(row)}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
+                <SelectField
+                  label="Élève"
+                  name="enrollment"
+                  required
+                  value={enrollmentId}
+                  onValue={setEnrollmentId}
+                  placeholder="Sélectionner…"
+                  choices={choices}
+                  choiceValue={(row) => row.enrollment_id}
+                  choiceLabel={enrollmentLabel}
+                />
                 <div className="form-grid compact">
-                  <Field label="Date de délivrance">
-                    <TextInput
-                      name="issue_date"
-                      type="date"
-                      value={issueDate}
-                      onChange={(event) => setIssueDate(event.target.value)}
-                    />
-                  </Field>
-                  <Field label="N° du certificat" hint="Laissez vide pour une numérotation automatique.">
-                    <TextInput
-                      name="certificate_number"
-                      placeholder="Automatique"
-                      value={number}
-                      onChange={(event) => setNumber(event.target.value)}
-                    />
-                  </Field>
+                  <TextField label="Date de délivrance" name="issue_date" type="date" value={issueDate} onValue={setIssueDate} />
+                  <TextField
+                    label="N° du certificat"
+                    hint="Laissez vide pour une numérotation automatique."
+                    name="certificate_number"
+                    placeholder="Automatique"
+                    value={number}
+                    onValue={setNumber}
+                  />
                 </div>
                 <div className="certificate-summary">
                   <Award size={20} aria-hidden="true" />
