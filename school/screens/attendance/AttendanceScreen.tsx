@@ -3,16 +3,19 @@ import { useEffect, useState } from "react";
 import {
   Button,
   Card,
+  ClassPicker,
+  DataTable,
   EmptyState,
-  Field,
   Loading,
   Page,
   SelectInput,
   StatCard,
+  TextField,
   TextInput,
   YearNotice,
   errorText,
   invokeHost,
+  useBusy,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -70,7 +73,7 @@ export function AttendanceScreen({ activeYear: year, refreshKey, refresh, notify
   const [classId, setClassId] = useState("");
   const [date, setDate] = useState(todayIsoDate);
   const [sheet, setSheet] = useState<Sheet>({});
-  const [saving, setSaving] = useState(false);
+  const saving = useBusy();
   const writable = year?.status === "open";
 
   const classes = useQuery<AttendanceClassRow>("attendance.classes", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
@@ -107,7 +110,6 @@ export function AttendanceScreen({ activeYear: year, refreshKey, refresh, notify
 
   const saveAttendanceSheet = async () => {
     if (!year) return;
-    setSaving(true);
     try {
       await invokeHost("attendance.save", {
         yearId: year.id,
@@ -118,8 +120,6 @@ export function AttendanceScreen({ activeYear: year, refreshKey, refresh, notify
       await refresh("Présences et absences enregistrées.");
     } catch (error) {
       notify(errorText(error), "error");
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -131,10 +131,10 @@ export function AttendanceScreen({ activeYear: year, refreshKey, refresh, notify
         <Button
           type="button"
           icon={Save}
-          disabled={!year || !writable || rows.length === 0 || saving}
-          onClick={() => void saveAttendanceSheet()}
+          disabled={!year || !writable || rows.length === 0 || saving.busy}
+          onClick={() => void saving.run(saveAttendanceSheet)}
         >
-          {saving ? "Enregistrement…" : "Enregistrer la feuille"}
+          {saving.busy ? "Enregistrement…" : "Enregistrer la feuille"}
         </Button>
       }
     >
@@ -142,26 +142,16 @@ export function AttendanceScreen({ activeYear: year, refreshKey, refresh, notify
 
       <Card title="Feuille de présence" subtitle="Choisissez la date et la classe avant de renseigner chaque élève.">
         <div className="attendance-filters">
-          <Field label="Date">
-            <TextInput
-              type="date"
-              name="attendance_date"
-              min={year?.start_date}
-              max={year?.end_date}
-              value={date}
-              onChange={(event) => setDate(event.target.value)}
-            />
-          </Field>
-          <Field label="Classe">
-            <SelectInput name="class_id" value={classId} onChange={(event) => setClassId(event.target.value)}>
-              <option value="">Sélectionner…</option>
-              {classes.rows.map((row) => (
-                <option key={row.id} value={String(row.id)}>
-                  {row.name}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <TextField
+            label="Date"
+            type="date"
+            name="attendance_date"
+            min={year?.start_date}
+            max={year?.end_date}
+            value={date}
+            onValue={setDate}
+          />
+          <ClassPicker name="class_id" value={classId} onValue={setClassId} choices={classes.rows} />
           {writable ? (
             <div className="quick-attendance">
               <Button
@@ -199,57 +189,45 @@ export function AttendanceScreen({ activeYear: year, refreshKey, refresh, notify
         ) : rows.length === 0 ? (
           <EmptyState title="Aucun élève inscrit dans cette classe" />
         ) : (
-          <div className="table-wrap attendance-table">
-            <table>
-              <thead>
-                <tr>
-                  <th>Matricule</th>
-                  <th>Élève</th>
-                  <th>Statut</th>
-                  <th>Motif / observation</th>
+          <DataTable wrapClassName="attendance-table" head={["Matricule", "Élève", "Statut", "Motif / observation"]}>
+            {rows.map((row) => {
+              const mark = markOf(row);
+              const name = row.last_name + " " + (row.first_name ?? "");
+              return (
+                <tr key={row.enrollment_id}>
+                  <td>
+                    <code>{row.registration_number}</code>
+                  </td>
+                  <td>
+                    <strong>{name}</strong>
+                  </td>
+                  <td>
+                    <SelectInput
+                      aria-label={"Statut de " + name.trim()}
+                      value={mark.status}
+                      disabled={!writable}
+                      onChange={(event) => edit(row, { status: event.target.value as AttendanceStatus })}
+                    >
+                      {Object.entries(attendanceStatusLabels).map(([value, label]) => (
+                        <option key={value} value={value}>
+                          {label}
+                        </option>
+                      ))}
+                    </SelectInput>
+                  </td>
+                  <td>
+                    <TextInput
+                      aria-label={"Motif de " + name.trim()}
+                      value={mark.reason}
+                      disabled={!writable}
+                      placeholder={mark.status === "present" ? "Facultatif" : "Motif ou observation"}
+                      onChange={(event) => edit(row, { reason: event.target.value })}
+                    />
+                  </td>
                 </tr>
-              </thead>
-              <tbody>
-                {rows.map((row) => {
-                  const mark = markOf(row);
-                  const name = row.last_name + " " + (row.first_name ?? "");
-                  return (
-                    <tr key={row.enrollment_id}>
-                      <td>
-                        <code>{row.registration_number}</code>
-                      </td>
-                      <td>
-                        <strong>{name}</strong>
-                      </td>
-                      <td>
-                        <SelectInput
-                          aria-label={"Statut de " + name.trim()}
-                          value={mark.status}
-                          disabled={!writable}
-                          onChange={(event) => edit(row, { status: event.target.value as AttendanceStatus })}
-                        >
-                          {Object.entries(attendanceStatusLabels).map(([value, label]) => (
-                            <option key={value} value={value}>
-                              {label}
-                            </option>
-                          ))}
-                        </SelectInput>
-                      </td>
-                      <td>
-                        <TextInput
-                          aria-label={"Motif de " + name.trim()}
-                          value={mark.reason}
-                          disabled={!writable}
-                          placeholder={mark.status === "present" ? "Facultatif" : "Motif ou observation"}
-                          onChange={(event) => edit(row, { reason: event.target.value })}
-                        />
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
+              );
+            })}
+          </DataTable>
         )}
       </Card>
     </Page>
