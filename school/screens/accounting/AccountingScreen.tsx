@@ -3,13 +3,13 @@ import { useEffect, useState } from "react";
 import {
   Button,
   Card,
-  Field,
   Page,
   StatCard,
-  TextInput,
+  TextField,
   YearNotice,
   formatAriary,
   toNumberOrZero,
+  useBusy,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -29,7 +29,7 @@ export function AccountingScreen({ activeYear: year, refreshKey, notify }: Scree
   const endDate = year?.end_date ?? "";
   const [from, setFrom] = useState(startDate);
   const [to, setTo] = useState(endDate);
-  const [generating, setGenerating] = useState(false);
+  const generating = useBusy();
 
   // A change of the viewed year (or of its dates) puts the period back on the year's bounds; a
   // refresh does not.
@@ -56,14 +56,11 @@ export function AccountingScreen({ activeYear: year, refreshKey, notify }: Scree
       notify("La date de début doit précéder la date de fin.", "error");
       return;
     }
-    setGenerating(true);
-    try {
-      await saveDocument("accounting.report", { yearId: year?.id ?? null, from, to }, notify, {
+    await generating.run(() =>
+      saveDocument("accounting.report", { yearId: year?.id ?? null, from, to }, notify, {
         success: "Comptabilité générale PDF générée.",
-      });
-    } finally {
-      setGenerating(false);
-    }
+      }),
+    );
   };
 
   return (
@@ -71,34 +68,16 @@ export function AccountingScreen({ activeYear: year, refreshKey, notify }: Scree
       title="Comptabilité générale"
       subtitle="Synthèse des recettes, dépenses diverses et paiements des personnels sur une période définie."
       actions={
-        <Button type="button" icon={FileDown} disabled={!year || generating} onClick={() => void generate()}>
-          {generating ? "Génération…" : "Générer le PDF comptable"}
+        <Button type="button" icon={FileDown} disabled={!year || generating.busy} onClick={() => void generate()}>
+          {generating.busy ? "Génération…" : "Générer le PDF comptable"}
         </Button>
       }
     >
       <YearNotice year={year} />
       <Card title="Période comptable" className="accounting-period">
         <div className="form-grid">
-          <Field label="Du">
-            <TextInput
-              name="from"
-              type="date"
-              min={startDate}
-              max={to || endDate}
-              value={from}
-              onChange={(event) => setFrom(event.target.value)}
-            />
-          </Field>
-          <Field label="Au">
-            <TextInput
-              name="to"
-              type="date"
-              min={from || startDate}
-              max={endDate}
-              value={to}
-              onChange={(event) => setTo(event.target.value)}
-            />
-          </Field>
+          <TextField label="Du" name="from" type="date" min={startDate} max={to || endDate} value={from} onValue={setFrom} />
+          <TextField label="Au" name="to" type="date" min={from || startDate} max={endDate} value={to} onValue={setTo} />
         </div>
       </Card>
 

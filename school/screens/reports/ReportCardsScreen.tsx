@@ -1,6 +1,19 @@
 import { BookOpenCheck } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
-import { Button, Card, Field, Page, SelectInput, TextInput, YearNotice, useQuery } from "../../../shell/kit";
+import { useEffect, useState } from "react";
+import {
+  Button,
+  Card,
+  ChoiceOptions,
+  ClassPicker,
+  DataTable,
+  Page,
+  SelectField,
+  SelectInput,
+  TextInput,
+  YearNotice,
+  useBusy,
+  useQuery,
+} from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { saveDocument } from "../../documents/saveDocument";
 import { gradePeriods } from "../grades/gradePeriods";
@@ -18,6 +31,8 @@ import "./reports.css";
 
 type Mode = "class" | "individual";
 
+const detailsHead = ["Élève", "Conduite", "Absences", "Retards", "Décision", "Appréciation générale"];
+
 export type ReportCardsScreenProps = ScreenProps & {
   // The part of the grades hub the screen was opened for; the report cards are its only one.
   section?: "bulletins";
@@ -30,8 +45,7 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
   const [period, setPeriod] = useState<string>(gradePeriods[0]);
   const [mode, setMode] = useState<Mode>("class");
   const [pupilId, setPupilId] = useState<number | null>(null);
-  const [busy, setBusy] = useState(false);
-  const busyRef = useRef(false);
+  const { busy, run } = useBusy();
   const [edits, setEdits] = useState<Record<number, DetailsEdit>>({});
 
   const yearId = year?.id ?? 0;
@@ -61,12 +75,9 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
   const edit = (enrollmentId: number, key: keyof DetailsEdit, value: string) =>
     setEdits((current) => ({ ...current, [enrollmentId]: { ...current[enrollmentId], [key]: value } }));
 
-  const generate = async () => {
-    if (busyRef.current) return;
-    busyRef.current = true;
-    setBusy(true);
-    try {
-      await saveDocument(
+  const generate = () =>
+    run(() =>
+      saveDocument(
         "reports.generate",
         {
           yearId: year?.id ?? null,
@@ -78,12 +89,8 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
         },
         notify,
         { success: individual ? "Bulletin individuel généré." : "Bulletins de la classe générés." },
-      );
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
-  };
+      ),
+    );
 
   return (
     <Page title="Création Bulletin" subtitle="Création groupée par classe ou bulletin individuel.">
@@ -107,146 +114,105 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
         </div>
 
         <div className="report-choices">
-          <Field label="Classe" required>
-            <SelectInput
-              name="classId"
-              required
-              value={classId ?? ""}
-              onChange={(event) => {
-                setClassId(idOrNull(event.target.value));
-                setPupilId(null);
-              }}
-            >
-              <option value="">Sélectionner…</option>
-              {classes.rows.map((row) => (
-                <option key={row.id} value={row.id}>
-                  {`${row.name} · ${row.count} élève(s)`}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <ClassPicker
+            name="classId"
+            required
+            value={classId ?? ""}
+            onValue={(value) => {
+              setClassId(idOrNull(value));
+              setPupilId(null);
+            }}
+            choices={classes.rows}
+            choiceLabel={(row) => `${row.name} · ${row.count} élève(s)`}
+          />
           {individual ? (
-            <Field label="Élève" required>
-              <SelectInput
-                name="pupilId"
-                required
-                value={pupilId ?? ""}
-                onChange={(event) => setPupilId(idOrNull(event.target.value))}
-              >
-                <option value="">Sélectionner…</option>
-                {classPupils.map((pupil) => (
-                  <option key={pupil.enrollment_id} value={pupil.enrollment_id}>
-                    {`${pupil.registration_number} · ${pupilName(pupil)}`}
-                  </option>
-                ))}
-              </SelectInput>
-            </Field>
+            <SelectField
+              label="Élève"
+              name="pupilId"
+              required
+              value={pupilId ?? ""}
+              onValue={(value) => setPupilId(idOrNull(value))}
+              placeholder="Sélectionner…"
+              choices={classPupils}
+              choiceValue={(pupil) => pupil.enrollment_id}
+              choiceLabel={(pupil) => `${pupil.registration_number} · ${pupilName(pupil)}`}
+            />
           ) : null}
-          <Field label="Période">
-            <SelectInput name="period" value={period} onChange={(event) => setPeriod(event.target.value)}>
-              {gradePeriods.map((label) => (
-                <option key={label} value={label}>
-                  {label}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <SelectField label="Période" name="period" value={period} onValue={setPeriod} choices={gradePeriods} />
         </div>
 
         {shown.length > 0 ? (
           <div className="bulletin-details-editor">
             <h3>Renseignements personnalisés du bulletin</h3>
             <p>Ces valeurs sont mémorisées séparément pour chaque élève et chaque période.</p>
-            <div className="table-wrap embedded">
-              <table>
-                <thead>
-                  <tr>
-                    <th>Élève</th>
-                    <th>Conduite</th>
-                    <th>Absences</th>
-                    <th>Retards</th>
-                    <th>Décision</th>
-                    <th>Appréciation générale</th>
+            <DataTable embedded head={detailsHead}>
+              {shown.map((pupil) => {
+                const line = edits[pupil.enrollment_id];
+                if (!line) return null;
+                const name = pupilName(pupil);
+                const id = pupil.enrollment_id;
+                return (
+                  <tr key={id}>
+                    <td>
+                      <strong>{name}</strong>
+                      <small>{pupil.registration_number}</small>
+                    </td>
+                    <td>
+                      <SelectInput
+                        aria-label={"Conduite de " + name}
+                        disabled={!writable}
+                        value={line.conduct}
+                        onChange={(event) => edit(id, "conduct", event.target.value)}
+                      >
+                        <ChoiceOptions choices={conductValues} />
+                      </SelectInput>
+                    </td>
+                    <td>
+                      <TextInput
+                        type="number"
+                        min={0}
+                        step={1}
+                        aria-label={"Absences de " + name}
+                        disabled={!writable}
+                        value={line.absences}
+                        onChange={(event) => edit(id, "absences", event.target.value)}
+                      />
+                    </td>
+                    <td>
+                      <TextInput
+                        type="number"
+                        min={0}
+                        step={1}
+                        aria-label={"Retards de " + name}
+                        disabled={!writable}
+                        value={line.tardiness}
+                        onChange={(event) => edit(id, "tardiness", event.target.value)}
+                      />
+                    </td>
+                    <td>
+                      <SelectInput
+                        aria-label={"Décision pour " + name}
+                        disabled={!writable}
+                        value={line.decision}
+                        onChange={(event) => edit(id, "decision", event.target.value)}
+                      >
+                        <ChoiceOptions choices={decisionValues} />
+                      </SelectInput>
+                    </td>
+                    <td>
+                      <textarea
+                        rows={2}
+                        aria-label={"Appréciation générale de " + name}
+                        placeholder="Appréciation générale de l’élève…"
+                        disabled={!writable}
+                        value={line.generalAppreciation}
+                        onChange={(event) => edit(id, "generalAppreciation", event.target.value)}
+                      />
+                    </td>
                   </tr>
-                </thead>
-                <tbody>
-                  {shown.map((pupil) => {
-                    const line = edits[pupil.enrollment_id];
-                    if (!line) return null;
-                    const name = pupilName(pupil);
-                    const id = pupil.enrollment_id;
-                    return (
-                      <tr key={id}>
-                        <td>
-                          <strong>{name}</strong>
-                          <small>{pupil.registration_number}</small>
-                        </td>
-                        <td>
-                          <SelectInput
-                            aria-label={"Conduite de " + name}
-                            disabled={!writable}
-                            value={line.conduct}
-                            onChange={(event) => edit(id, "conduct", event.target.value)}
-                          >
-                            {conductValues.map((value) => (
-                              <option key={value} value={value}>
-                                {value}
-                              </option>
-                            ))}
-                          </SelectInput>
-                        </td>
-                        <td>
-                          <TextInput
-                            type="number"
-                            min={0}
-                            step={1}
-                            aria-label={"Absences de " + name}
-                            disabled={!writable}
-                            value={line.absences}
-                            onChange={(event) => edit(id, "absences", event.target.value)}
-                          />
-                        </td>
-                        <td>
-                          <TextInput
-                            type="number"
-                            min={0}
-                            step={1}
-                            aria-label={"Retards de " + name}
-                            disabled={!writable}
-                            value={line.tardiness}
-                            onChange={(event) => edit(id, "tardiness", event.target.value)}
-                          />
-                        </td>
-                        <td>
-                          <SelectInput
-                            aria-label={"Décision pour " + name}
-                            disabled={!writable}
-                            value={line.decision}
-                            onChange={(event) => edit(id, "decision", event.target.value)}
-                          >
-                            {decisionValues.map((value) => (
-                              <option key={value} value={value}>
-                                {value}
-                              </option>
-                            ))}
-                          </SelectInput>
-                        </td>
-                        <td>
-                          <textarea
-                            rows={2}
-                            aria-label={"Appréciation générale de " + name}
-                            placeholder="Appréciation générale de l’élève…"
-                            disabled={!writable}
-                            value={line.generalAppreciation}
-                            onChange={(event) => edit(id, "generalAppreciation", event.target.value)}
-                          />
-                        </td>
-                      </tr>
-                    );
-                  })}
-                </tbody>
-              </table>
-            </div>
+                );
+              })}
+            </DataTable>
           </div>
         ) : null}
 
