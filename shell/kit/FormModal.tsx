@@ -13,6 +13,10 @@ export type FormModalProps = {
   submitText?: ReactNode;
   busyText?: ReactNode;
   submitDisabled?: boolean;
+  // A form that must be completed: no "Annuler", and the close button does nothing.
+  closable?: boolean;
+  // The form's own error box, above its fields.
+  error?: ReactNode;
   className?: string;
   children?: ReactNode;
 };
@@ -28,12 +32,14 @@ export function FormModal({
   submitText = "Enregistrer",
   busyText = "Enregistrement…",
   submitDisabled = false,
+  closable = true,
+  error,
   className = "",
   children,
 }: FormModalProps) {
   const { busy, run } = useBusy();
   const close = () => {
-    if (!busy) onClose();
+    if (closable && !busy) onClose();
   };
   const submit = (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -42,15 +48,22 @@ export function FormModal({
   return (
     <Modal title={title} subtitle={subtitle} wide={wide} onClose={close}>
       <form className={className ? "form-stack " + className : "form-stack"} onSubmit={submit}>
+        {error ? <div className="form-error">{error}</div> : null}
         {children}
-        <FormActions onCancel={close} busy={busy} submitText={busy ? busyText : submitText} submitDisabled={submitDisabled} />
+        <FormActions
+          onCancel={closable ? close : undefined}
+          busy={busy}
+          submitText={busy ? busyText : submitText}
+          submitDisabled={submitDisabled}
+        />
       </form>
     </Modal>
   );
 }
 
 export type FormActionsProps = {
-  onCancel: () => void;
+  // Without it there is no "Annuler".
+  onCancel?: () => void;
   // Outside a form: the confirm button runs this instead of submitting.
   onConfirm?: () => void;
   busy?: boolean;
@@ -68,9 +81,11 @@ export function FormActions({
 }: FormActionsProps) {
   return (
     <div className="form-actions">
-      <Button type="button" variant="ghost" disabled={busy} onClick={onCancel}>
-        Annuler
-      </Button>
+      {onCancel ? (
+        <Button type="button" variant="ghost" disabled={busy} onClick={onCancel}>
+          Annuler
+        </Button>
+      ) : null}
       <Button type={onConfirm ? "button" : "submit"} disabled={busy || submitDisabled} onClick={onConfirm}>
         {submitText}
       </Button>
