@@ -1,6 +1,6 @@
 import { GraduationCap, ShieldCheck, Sparkles } from "lucide-react";
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
-import { Button, Field, SelectInput, TextInput, errorText } from "../kit";
+import { Button, ChoiceOptions, Field, SelectInput, TextField, TextInput, errorText, textBinder } from "../kit";
 import {
   accountTypes,
   directorExists,
@@ -138,6 +138,8 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
   };
 
   const errorBox = error ? <div className="form-error">{error}</div> : null;
+  const accountField = textBinder(account, (key, value) => setAccount({ ...account, [key]: value }));
+  const recoveryField = textBinder(recovery, (key, value) => setRecovery({ ...recovery, [key]: value }));
 
   return (
     <div className="login-screen">
@@ -209,46 +211,22 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
               lead="Chaque utilisateur doit posséder son propre compte avant d’utiliser le logiciel."
             />
             {errorBox}
-            <Field label="Nom d’utilisateur" required>
-              <TextInput
-                name="username"
-                autoComplete="username"
-                required
-                autoFocus
-                value={account.username}
-                onChange={(e) => setAccount({ ...account, username: e.target.value })}
-              />
-            </Field>
+            <TextField label="Nom d’utilisateur" autoComplete="username" required autoFocus {...accountField("username")} />
             <Field label="Type de compte" required>
               <SelectInput name="role" value={account.role} onChange={(e) => setAccount({ ...account, role: e.target.value })}>
-                {accountTypes.map((type) => (
-                  <option key={type.role} value={type.role}>
-                    {type.label}
-                  </option>
-                ))}
+                <ChoiceOptions choices={accountTypes} choiceValue={(type) => type.role} choiceLabel={(type) => type.label} />
               </SelectInput>
             </Field>
             {account.role === "directeur" && approvalNeeded ? (
               <>
-                <Field label="Identifiant d’un directeur" required>
-                  <TextInput
-                    name="directorUsername"
-                    autoComplete="off"
-                    required
-                    value={account.directorUsername}
-                    onChange={(e) => setAccount({ ...account, directorUsername: e.target.value })}
-                  />
-                </Field>
-                <Field label="Mot de passe de ce directeur" required>
-                  <TextInput
-                    name="directorPassword"
-                    type="password"
-                    autoComplete="off"
-                    required
-                    value={account.directorPassword}
-                    onChange={(e) => setAccount({ ...account, directorPassword: e.target.value })}
-                  />
-                </Field>
+                <TextField label="Identifiant d’un directeur" autoComplete="off" required {...accountField("directorUsername")} />
+                <TextField
+                  label="Mot de passe de ce directeur"
+                  type="password"
+                  autoComplete="off"
+                  required
+                  {...accountField("directorPassword")}
+                />
               </>
             ) : null}
             <NewPasswordFields
@@ -268,19 +246,13 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
                 <QuestionOptions />
               </SelectInput>
             </Field>
-            <Field
+            <TextField
               label="Réponse secrète"
               required
               hint="Les espaces, majuscules, minuscules et accents ne bloqueront pas la récupération."
-            >
-              <TextInput
-                name="secretAnswer"
-                autoComplete="off"
-                required
-                value={account.secretAnswer}
-                onChange={(e) => setAccount({ ...account, secretAnswer: e.target.value })}
-              />
-            </Field>
+              autoComplete="off"
+              {...accountField("secretAnswer")}
+            />
             <Button type="submit" disabled={busy}>
               {busy ? "Création…" : "Créer le compte"}
             </Button>
@@ -294,32 +266,21 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
           <form className="auth-long-form" onSubmit={submitRecovery}>
             <FormHead eyebrow="RÉCUPÉRATION HORS LIGNE" title="Mot de passe oublié" lead="Répondez à la question secrète de votre compte." />
             {errorBox}
-            <Field label="Nom d’utilisateur" required>
-              <TextInput
-                name="username"
-                autoComplete="username"
-                required
-                autoFocus
-                disabled={Boolean(recovery.question)}
-                value={recovery.username}
-                onChange={(e) => setRecovery({ ...recovery, username: e.target.value })}
-              />
-            </Field>
+            <TextField
+              label="Nom d’utilisateur"
+              autoComplete="username"
+              required
+              autoFocus
+              disabled={Boolean(recovery.question)}
+              {...recoveryField("username")}
+            />
             {recovery.question ? (
               <>
                 <div className="secret-question">
                   <span>Question secrète</span>
                   <strong>{recovery.question}</strong>
                 </div>
-                <Field label="Réponse secrète" required>
-                  <TextInput
-                    name="answer"
-                    autoComplete="off"
-                    required
-                    value={recovery.answer}
-                    onChange={(e) => setRecovery({ ...recovery, answer: e.target.value })}
-                  />
-                </Field>
+                <TextField label="Réponse secrète" autoComplete="off" required {...recoveryField("answer")} />
                 <NewPasswordFields
                   label="Nouveau mot de passe"
                   password={recovery.password}
@@ -375,15 +336,7 @@ function FormHead({ eyebrow, title, lead }: { eyebrow: string; title: string; le
 }
 
 export function QuestionOptions() {
-  return (
-    <>
-      {secretQuestions.map((question) => (
-        <option key={question} value={question}>
-          {question}
-        </option>
-      ))}
-    </>
-  );
+  return <ChoiceOptions choices={secretQuestions} />;
 }
 
 type NewPasswordFieldsProps = {
@@ -399,26 +352,25 @@ type NewPasswordFieldsProps = {
 function NewPasswordFields({ label, hint, password, confirmation, onPassword, onConfirmation }: NewPasswordFieldsProps) {
   return (
     <div className="form-grid">
-      <Field label={label} required hint={hint}>
-        <TextInput
-          name="password"
-          type="password"
-          autoComplete="new-password"
-          required
-          value={password}
-          onChange={(e) => onPassword(e.target.value)}
-        />
-      </Field>
-      <Field label="Confirmation" required>
-        <TextInput
-          name="confirmation"
-          type="password"
-          autoComplete="new-password"
-          required
-          value={confirmation}
-          onChange={(e) => onConfirmation(e.target.value)}
-        />
-      </Field>
+      <TextField
+        label={label}
+        required
+        hint={hint}
+        name="password"
+        type="password"
+        autoComplete="new-password"
+        value={password}
+        onValue={onPassword}
+      />
+      <TextField
+        label="Confirmation"
+        required
+        name="confirmation"
+        type="password"
+        autoComplete="new-password"
+        value={confirmation}
+        onValue={onConfirmation}
+      />
     </div>
   );
 }
