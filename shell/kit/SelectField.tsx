@@ -1,6 +1,7 @@
-import type { ChangeEvent, Key, ReactNode, SelectHTMLAttributes } from "react";
+import type { Key, ReactNode, SelectHTMLAttributes } from "react";
 import { Field } from "./Field";
 import { SelectInput } from "./SelectInput";
+import { valueChange } from "./valueChange";
 
 // A row with an id and a name (a class, a subject…) or a plain text, offered as one option.
 export type Choice = string | { id: number | string; name: string };
@@ -69,13 +70,9 @@ export function SelectField<T = Choice>({
   children,
   ...select
 }: SelectFieldProps<T>) {
-  const change = (event: ChangeEvent<HTMLSelectElement>) => {
-    onChange?.(event);
-    onValue?.(event.target.value);
-  };
   return (
     <Field label={label} hint={hint} required={required} className={fieldClassName}>
-      <SelectInput {...select} required={required} onChange={change}>
+      <SelectInput {...select} required={required} onChange={valueChange(onChange, onValue)}>
         <ChoiceOptions
           choices={choices ?? []}
           placeholder={placeholder}

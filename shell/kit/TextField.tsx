@@ -1,8 +1,9 @@
-import type { ChangeEvent, InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
+import type { InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
 import { Field } from "./Field";
 import { TextInput } from "./TextInput";
+import { valueChange } from "./valueChange";
 
-export type TextFieldProps = InputHTMLAttributes<HTMLInputElement> & {
+type LabelledProps = {
   label: ReactNode;
   hint?: ReactNode;
   fieldClassName?: string;
@@ -10,35 +11,23 @@ export type TextFieldProps = InputHTMLAttributes<HTMLInputElement> & {
   onValue?: (text: string) => void;
 };
 
+export type TextFieldProps = InputHTMLAttributes<HTMLInputElement> & LabelledProps;
+export type TextAreaFieldProps = TextareaHTMLAttributes<HTMLTextAreaElement> & LabelledProps;
+
 // A labelled input: the field's star and the input's `required` follow the same flag.
 export function TextField({ label, hint, fieldClassName, onValue, onChange, required, ...input }: TextFieldProps) {
-  const change = (event: ChangeEvent<HTMLInputElement>) => {
-    onChange?.(event);
-    onValue?.(event.target.value);
-  };
   return (
     <Field label={label} hint={hint} required={required} className={fieldClassName}>
-      <TextInput {...input} required={required} onChange={change} />
+      <TextInput {...input} required={required} onChange={valueChange(onChange, onValue)} />
     </Field>
   );
 }
 
-export type TextAreaFieldProps = TextareaHTMLAttributes<HTMLTextAreaElement> & {
-  label: ReactNode;
-  hint?: ReactNode;
-  fieldClassName?: string;
-  onValue?: (text: string) => void;
-};
-
 // A labelled text area, like TextField.
 export function TextAreaField({ label, hint, fieldClassName, onValue, onChange, required, ...area }: TextAreaFieldProps) {
-  const change = (event: ChangeEvent<HTMLTextAreaElement>) => {
-    onChange?.(event);
-    onValue?.(event.target.value);
-  };
   return (
     <Field label={label} hint={hint} required={required} className={fieldClassName}>
-      <textarea {...area} required={required} onChange={change} />
+      <textarea {...area} required={required} onChange={valueChange(onChange, onValue)} />
     </Field>
   );
 }

@@ -100,6 +100,9 @@ export function PayrollForm({ draft, teachers, onChange, onSubmit, onClose }: Pa
     const teacher = teachers.find((t) => String(t.id) === id);
     set({ teacher_id: id, base_salary: String(teacher?.base_salary ?? 0) });
   };
+  const amountField = (key: "base_salary" | "bonuses" | "allowances", label: string) => (
+    <TextField label={label} type="number" min={0} step={1} value={draft[key]} onValue={(value) => set({ [key]: value })} />
+  );
   const amount = (value: number | undefined) => formatAriary(value ?? 0);
   const minus = (value: number | undefined) => "- " + amount(value);
 
@@ -125,23 +128,9 @@ export function PayrollForm({ draft, teachers, onChange, onSubmit, onClose }: Pa
           choiceLabel={teacherName}
         />
         <TextField label="Mois" type="month" required value={draft.pay_month} onValue={(pay_month) => set({ pay_month })} />
-        <TextField
-          label="Salaire de base"
-          type="number"
-          min={0}
-          step={1}
-          value={draft.base_salary}
-          onValue={(base_salary) => set({ base_salary })}
-        />
-        <TextField label="Primes" type="number" min={0} step={1} value={draft.bonuses} onValue={(bonuses) => set({ bonuses })} />
-        <TextField
-          label="Indemnités / avantages"
-          type="number"
-          min={0}
-          step={1}
-          value={draft.allowances}
-          onValue={(allowances) => set({ allowances })}
-        />
+        {amountField("base_salary", "Salaire de base")}
+        {amountField("bonuses", "Primes")}
+        {amountField("allowances", "Indemnités / avantages")}
       </div>
 
       <LinesCard

@@ -75,6 +75,18 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
   const edit = (enrollmentId: number, key: keyof DetailsEdit, value: string) =>
     setEdits((current) => ({ ...current, [enrollmentId]: { ...current[enrollmentId], [key]: value } }));
 
+  const countInput = (id: number, key: "absences" | "tardiness", label: string, value: string) => (
+    <TextInput
+      type="number"
+      min={0}
+      step={1}
+      aria-label={label}
+      disabled={!writable}
+      value={value}
+      onChange={(event) => edit(id, key, event.target.value)}
+    />
+  );
+
   const generate = () =>
     run(() =>
       saveDocument(
@@ -167,28 +179,8 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
                         <ChoiceOptions choices={conductValues} />
                       </SelectInput>
                     </td>
-                    <td>
-                      <TextInput
-                        type="number"
-                        min={0}
-                        step={1}
-                        aria-label={"Absences de " + name}
-                        disabled={!writable}
-                        value={line.absences}
-                        onChange={(event) => edit(id, "absences", event.target.value)}
-                      />
-                    </td>
-                    <td>
-                      <TextInput
-                        type="number"
-                        min={0}
-                        step={1}
-                        aria-label={"Retards de " + name}
-                        disabled={!writable}
-                        value={line.tardiness}
-                        onChange={(event) => edit(id, "tardiness", event.target.value)}
-                      />
-                    </td>
+                    <td>{countInput(id, "absences", "Absences de " + name, line.absences)}</td>
+                    <td>{countInput(id, "tardiness", "Retards de " + name, line.tardiness)}</td>
                     <td>
                       <SelectInput
                         aria-label={"Décision pour " + name}
