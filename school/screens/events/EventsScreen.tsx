@@ -219,7 +219,12 @@ export function EventsScreen({ activeYear: year, refreshKey, refresh, notify }: 
       </ListState>
 
       {formOpen ? (
-        <FormModal wide title={editing ? "Modifier l’événement" : "Nouvel événement"} onClose={() => setFormOpen(false)} onSubmit={save}>
+        <FormModal
+          wide
+          title={editing ? "Modifier l’événement" : "Nouvel événement"}
+          onClose={() => setFormOpen(false)}
+          onSubmit={save}
+        >
           <div className="form-grid">
             <TextField label="Titre" required autoFocus {...bind("title")} />
             <SelectField label="Catégorie" choices={eventCategories} {...bind("category")} />
