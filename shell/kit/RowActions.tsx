@@ -23,16 +23,17 @@ export function IconAction({ icon: Icon, label, title = label, className, onClic
 export type RowActionsProps = {
   onEdit?: () => void;
   onDelete?: () => void;
+  editLabel?: string;
   deleteLabel?: string;
   children?: ReactNode;
 };
 
 // The pencil and the trash at the end of a row, each shown only when it has a handler;
 // `children` come after them.
-export function RowActions({ onEdit, onDelete, deleteLabel = "Supprimer", children }: RowActionsProps) {
+export function RowActions({ onEdit, onDelete, editLabel = "Modifier", deleteLabel = "Supprimer", children }: RowActionsProps) {
   return (
     <div className="row-actions">
-      {onEdit ? <IconAction icon={Pencil} label="Modifier" onClick={onEdit} /> : null}
+      {onEdit ? <IconAction icon={Pencil} label={editLabel} onClick={onEdit} /> : null}
       {onDelete ? <IconAction icon={Trash2} label={deleteLabel} className="danger" onClick={onDelete} /> : null}
       {children}
     </div>

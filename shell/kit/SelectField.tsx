@@ -13,6 +13,8 @@ export type ChoiceOptionsProps<T> = {
   choiceValue?: (choice: T) => string | number;
   choiceLabel?: (choice: T) => ReactNode;
   choiceKey?: (choice: T) => Key;
+  // Choices shown but not to be picked.
+  choiceDisabled?: (choice: T) => boolean;
 };
 
 function plainValue(choice: unknown): string | number {
@@ -32,12 +34,13 @@ export function ChoiceOptions<T>({
   choiceValue = plainValue,
   choiceLabel = plainLabel,
   choiceKey = choiceValue,
+  choiceDisabled,
 }: ChoiceOptionsProps<T>) {
   return (
     <>
       {placeholder !== undefined ? <option value="">{placeholder}</option> : null}
       {choices.map((choice) => (
-        <option key={choiceKey(choice)} value={choiceValue(choice)}>
+        <option key={choiceKey(choice)} value={choiceValue(choice)} disabled={choiceDisabled?.(choice)}>
           {choiceLabel(choice)}
         </option>
       ))}
@@ -67,6 +70,7 @@ export function SelectField<T = Choice>({
   choiceValue,
   choiceLabel,
   choiceKey,
+  choiceDisabled,
   children,
   ...select
 }: SelectFieldProps<T>) {
@@ -79,6 +83,7 @@ export function SelectField<T = Choice>({
           choiceValue={choiceValue}
           choiceLabel={choiceLabel}
           choiceKey={choiceKey}
+          choiceDisabled={choiceDisabled}
         />
         {children}
       </SelectInput>

@@ -175,6 +175,12 @@ describe("SelectField and the pickers", () => {
     ["plain texts", { choices: ["Réunion", "Sport"] }, ["Réunion", "Sport"], ["Réunion", "Sport"]],
     ["a placeholder first", { choices: classes, placeholder: "Sélectionner…" }, ["Sélectionner…", "6e A", "CM2"], ["", "10", "11"]],
     [
+      "some choices shown but not to pick",
+      { choices: classes, choiceDisabled: (row: { id: number }) => row.id === 11 },
+      ["6e A", "CM2"],
+      ["10", "11"],
+    ],
+    [
       "its own value and label",
       { choices: classes, choiceValue: (row: { id: number }) => "c" + row.id, choiceLabel: (row: { name: string }) => row.name + " !" },
       ["6e A !", "CM2 !"],
@@ -183,6 +189,8 @@ describe("SelectField and the pickers", () => {
   ])("offers %s", (_, props, texts, values) => {
     render(<SelectField label="Choix" value={values[0]} onValue={() => {}} {...(props as object)} />);
     const select = screen.getByLabelText("Choix");
+    const disabled = within(select).getAllByRole("option").map((option) => (option as HTMLOptionElement).disabled);
+    expect(disabled).toEqual(texts.map((text) => "choiceDisabled" in props && text === "CM2"));
     expect(optionTexts(select)).toEqual(texts);
     expect(within(select).getAllByRole("option").map((option) => option.getAttribute("value"))).toEqual(values);
   });
@@ -224,6 +232,10 @@ describe("RowActions, ActionsCell and IconAction", () => {
 
     rerender(<RowActions onDelete={onDelete} />);
     expect(screen.queryByRole("button", { name: "Modifier" })).toBeNull();
+
+    rerender(<RowActions onEdit={onEdit} onDelete={onDelete} editLabel="Modifier l’élève" deleteLabel="Supprimer l’élève" />);
+    expect(screen.getByRole("button", { name: "Modifier l’élève" })).toHaveAttribute("title", "Modifier l’élève");
+    expect(screen.getByRole("button", { name: "Supprimer l’élève" })).toHaveAttribute("title", "Supprimer l’élève");
   });
 
   it("leaves the cell empty where the row may not change", () => {
