@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type RefObject, type UIEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject, type UIEvent } from "react";
 
 // A long table draws only the rows in view of its scroll area and a few around them; every row is
 // as high as the others, and two spacers (`before`, `after`, in pixels) stand for the rest, so
@@ -11,9 +11,10 @@ const rowsAround = 12;
 export const assumedViewport = 720;
 
 // The rows [first, last) of `count` rows of `rowHeight` pixels that meet the view from `scrollTop`
-// over `viewport` pixels, widened by `rowsAround` on each side.
+// over `viewport` pixels, widened by `rowsAround` on each side. `scrollTop` is how far the first
+// row's top lies above the view's top: negative while the rows start below it.
 export function rowWindow(count: number, rowHeight: number, scrollTop: number, viewport: number): RowWindow {
-  const last = Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + rowsAround);
+  const last = Math.max(0, Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + rowsAround));
   const first = Math.min(Math.max(0, Math.floor(scrollTop / rowHeight) - rowsAround), last);
   return { first, last, before: first * rowHeight, after: (count - last) * rowHeight };
 }
@@ -46,4 +47,54 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
 
   const onScroll = useCallback((event: UIEvent<HTMLElement>) => setScrollTop(event.currentTarget.scrollTop), []);
   return { ...rowWindow(count, rowHeight, scrollTop, viewport), ref, onScroll };
+}
+
+// The nearest ancestor that scrolls vertically (the page's scroll area), or none for the window.
+function scrollAreaOf(element: HTMLElement): HTMLElement | null {
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    const overflow = getComputedStyle(parent).overflowY;
+    if (overflow === "auto" || overflow === "scroll") return parent;
+  }
+  return null;
+}
+
+const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.after === b.after;
+
+// The window over `count` rows of a block (`ref`, e.g. a tbody) that scrolls with the page rather
+// than in an area of its own, so that several such blocks (one per folder) share the page's
+// scroll. The block is measured at each scroll and at each drawing (a folder opened above it moves
+// it), and draws again only when the rows in view change.
+export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
+  const ref = useRef<E>(null);
+  const [shown, setShown] = useState(() => rowWindow(count, rowHeight, 0, assumedViewport));
+  const scrollArea = useRef<HTMLElement | null | undefined>(undefined);
+  const measure = useRef(() => {});
+  measure.current = () => {
+    const block = ref.current;
+    if (!block) return;
+    if (scrollArea.current === undefined) scrollArea.current = scrollAreaOf(block);
+    const area = scrollArea.current;
+    const top = area ? area.getBoundingClientRect().top : 0;
+    const viewport = (area ? area.clientHeight : window.innerHeight) || assumedViewport;
+    const next = rowWindow(count, rowHeight, top - block.getBoundingClientRect().top, viewport);
+    setShown((current) => (sameWindow(current, next) ? current : next));
+  };
+
+  useLayoutEffect(() => measure.current());
+
+  useEffect(() => {
+    const block = ref.current;
+    if (!block) return;
+    const onMove = () => measure.current();
+    if (scrollArea.current === undefined) scrollArea.current = scrollAreaOf(block);
+    const target: HTMLElement | Window = scrollArea.current ?? window;
+    target.addEventListener("scroll", onMove, { passive: true });
+    window.addEventListener("resize", onMove);
+    return () => {
+      target.removeEventListener("scroll", onMove);
+      window.removeEventListener("resize", onMove);
+    };
+  }, []);
+
+  return { ...shown, ref };
 }
