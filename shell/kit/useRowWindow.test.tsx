@@ -1,7 +1,7 @@
 import { act, fireEvent, render } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it } from "vitest";
-import { rowWindow, useRowWindow, useRowsInView } from "./useRowWindow";
+import { rowWindow, useRowWindow, useRowsInView, type RowWindow } from "./useRowWindow";
 
 const rowHeight = 50;
 const numbers = (count: number) => Array.from({ length: count }, (_, i) => `ligne ${i}`);
@@ -22,19 +22,27 @@ describe("rowWindow", () => {
   });
 });
 
-function OwnArea({ rows }: { rows: string[] }) {
-  const { ref, onScroll, first, last, before, after } = useRowWindow(rows.length, rowHeight, rows);
+function WindowedRows({ rows, shown }: { rows: string[]; shown: RowWindow }) {
   return (
-    <div ref={ref} data-testid="area" onScroll={onScroll}>
+    <>
+      {shown.before > 0 ? <tr className="row-spacer" style={{ height: shown.before }} /> : null}
+      {rows.slice(shown.first, shown.last).map((row) => (
+        <tr key={row} className="row">
+          <td>{row}</td>
+        </tr>
+      ))}
+      {shown.after > 0 ? <tr className="row-spacer" style={{ height: shown.after }} /> : null}
+    </>
+  );
+}
+
+function OwnArea({ rows }: { rows: string[] }) {
+  const shown = useRowWindow(rows.length, rowHeight, rows);
+  return (
+    <div ref={shown.ref} data-testid="area" onScroll={shown.onScroll}>
       <table>
         <tbody>
-          {before > 0 ? <tr className="row-spacer" style={{ height: before }} /> : null}
-          {rows.slice(first, last).map((row) => (
-            <tr key={row} className="row">
-              <td>{row}</td>
-            </tr>
-          ))}
-          {after > 0 ? <tr className="row-spacer" style={{ height: after }} /> : null}
+          <WindowedRows rows={rows} shown={shown} />
         </tbody>
       </table>
     </div>
@@ -84,17 +92,11 @@ describe("useRowWindow", () => {
 });
 
 function PageBlock({ rows }: { rows: string[] }) {
-  const { ref, first, last, before, after } = useRowsInView<HTMLTableSectionElement>(rows.length, rowHeight);
+  const shown = useRowsInView<HTMLTableSectionElement>(rows.length, rowHeight);
   return (
     <table>
-      <tbody ref={ref} data-testid="block">
-        {before > 0 ? <tr className="row-spacer" style={{ height: before }} /> : null}
-        {rows.slice(first, last).map((row) => (
-          <tr key={row} className="row">
-            <td>{row}</td>
-          </tr>
-        ))}
-        {after > 0 ? <tr className="row-spacer" style={{ height: after }} /> : null}
+      <tbody ref={shown.ref} data-testid="block">
+        <WindowedRows rows={rows} shown={shown} />
       </tbody>
     </table>
   );

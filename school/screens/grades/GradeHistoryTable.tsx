@@ -24,7 +24,7 @@ export function GradeHistoryTable({ rows }: { rows: GradeHistoryRow[] }) {
         <tbody>
           {before > 0 ? <tr className="row-spacer" aria-hidden="true" style={{ height: before }} /> : null}
           {rows.slice(first, last).map((row, offset) => (
-            <tr key={`${row.enrollment_id}-${row.period}-${row.subject_name}-${first + offset}`} className="history-row">
+            <tr key={`${row.enrollment_id}-${row.period}-${row.subject_name}-${first + offset}`} className="history-row windowed-row">
               <td>
                 <strong>{pupilName(row)}</strong>
                 <small>{row.registration_number}</small>

@@ -33,7 +33,7 @@ export function PupilsTable({ pupils, photos, writable, onEdit, onRemove }: Pupi
         <tbody ref={ref}>
           {before > 0 ? <tr className="row-spacer" aria-hidden="true" style={{ height: before }} /> : null}
           {pupils.slice(first, last).map((row) => (
-            <tr key={row.enrollment_id} className="pupil-row">
+            <tr key={row.enrollment_id} className="pupil-row windowed-row">
               <td>
                 <LazyPhoto
                   photos={photos}
