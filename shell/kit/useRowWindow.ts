@@ -66,7 +66,9 @@ const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last
 // it), and draws again only when the rows in view change.
 export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
   const ref = useRef<E>(null);
-  const [shown, setShown] = useState(() => rowWindow(count, rowHeight, 0, assumedViewport));
+  // Nothing is drawn before the block is measured (just before the first paint): a search that
+  // opens many folders at once draws only the lines in view, not the first lines of each.
+  const [shown, setShown] = useState<RowWindow>(() => ({ first: 0, last: 0, before: 0, after: count * rowHeight }));
   const scrollArea = useRef<HTMLElement | null | undefined>(undefined);
   const measure = useRef(() => {});
   measure.current = () => {
