@@ -116,7 +116,7 @@ describe("useRowsInView", () => {
     const block = getByTestId("block");
     placeBlock(block, -300 * rowHeight);
     act(() => {
-      window.dispatchEvent(new Event("scroll"));
+      block.dispatchEvent(new Event("scroll"));
     });
     expect(drawn()[0]).toBe("ligne 288");
     expect(drawn()).toHaveLength(12 + viewRows + 12);
@@ -125,7 +125,7 @@ describe("useRowsInView", () => {
     // A block far below the view draws nothing but its height.
     placeBlock(block, 10 * window.innerHeight);
     act(() => {
-      window.dispatchEvent(new Event("scroll"));
+      block.dispatchEvent(new Event("scroll"));
     });
     expect(drawn()).toEqual([]);
     expect(spacers()).toEqual([`${500 * rowHeight}px`]);

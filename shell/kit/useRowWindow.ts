@@ -49,51 +49,35 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
   return { ...rowWindow(count, rowHeight, scrollTop, viewport), ref, onScroll };
 }
 
-// The nearest ancestor that scrolls vertically (the page's scroll area), or none for the window.
-function scrollAreaOf(element: HTMLElement): HTMLElement | null {
-  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
-    const overflow = getComputedStyle(parent).overflowY;
-    if (overflow === "auto" || overflow === "scroll") return parent;
-  }
-  return null;
-}
-
 const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.after === b.after;
 
 // The window over `count` rows of a block (`ref`, e.g. a tbody) that scrolls with the page rather
 // than in an area of its own, so that several such blocks (one per folder) share the page's
-// scroll. The block is measured at each scroll and at each drawing (a folder opened above it moves
-// it), and draws again only when the rows in view change.
+// scroll. The view is the window's: the page's scroll area fills it, and a row the area clips is
+// only drawn for nothing. The block is measured at any scroll in the page (caught on its way
+// down, as scroll events do not bubble) and at each drawing (a folder opened above it moves it),
+// and draws again only when the rows in view change.
 export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
   const ref = useRef<E>(null);
   // Nothing is drawn before the block is measured (just before the first paint): a search that
   // opens many folders at once draws only the lines in view, not the first lines of each.
   const [shown, setShown] = useState<RowWindow>(() => ({ first: 0, last: 0, before: 0, after: count * rowHeight }));
-  const scrollArea = useRef<HTMLElement | null | undefined>(undefined);
   const measure = useRef(() => {});
   measure.current = () => {
     const block = ref.current;
     if (!block) return;
-    if (scrollArea.current === undefined) scrollArea.current = scrollAreaOf(block);
-    const area = scrollArea.current;
-    const top = area ? area.getBoundingClientRect().top : 0;
-    const viewport = (area ? area.clientHeight : window.innerHeight) || assumedViewport;
-    const next = rowWindow(count, rowHeight, top - block.getBoundingClientRect().top, viewport);
+    const next = rowWindow(count, rowHeight, -block.getBoundingClientRect().top, window.innerHeight || assumedViewport);
     setShown((current) => (sameWindow(current, next) ? current : next));
   };
 
   useLayoutEffect(() => measure.current());
 
   useEffect(() => {
-    const block = ref.current;
-    if (!block) return;
     const onMove = () => measure.current();
-    if (scrollArea.current === undefined) scrollArea.current = scrollAreaOf(block);
-    const target: HTMLElement | Window = scrollArea.current ?? window;
-    target.addEventListener("scroll", onMove, { passive: true });
+    document.addEventListener("scroll", onMove, { capture: true, passive: true });
     window.addEventListener("resize", onMove);
     return () => {
-      target.removeEventListener("scroll", onMove);
+      document.removeEventListener("scroll", onMove, { capture: true });
       window.removeEventListener("resize", onMove);
     };
   }, []);

@@ -214,7 +214,7 @@ describe("StudentsScreen", () => {
 
     // The second folder scrolled far below the view keeps only its height.
     second.getBoundingClientRect = () => ({ ...first.getBoundingClientRect(), top: 20 * window.innerHeight });
-    fireEvent.scroll(window);
+    fireEvent.scroll(document.querySelector(".student-folders") as HTMLElement);
     await waitFor(() => expect(lines(second)).toHaveLength(0));
     expect(second.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${200 * pupilRowHeight}px`);
     expect(lines(first)).toHaveLength(inView);
