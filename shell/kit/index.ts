@@ -41,3 +41,4 @@ export { textBinder, useFormState, type FormState, type TextBinder } from "./use
 export { compressImage, compressImageDefaults, type CompressImageOptions } from "./compressImage";
 export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
 export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";
+export { rowWindow, useRowWindow, useRowsInView, type RowWindow, type RowWindowState } from "./useRowWindow";
