@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 
 export type DataTableProps = {
   // The column heads; an empty last column for the row actions when `actions` is set.
@@ -8,11 +8,22 @@ export type DataTableProps = {
   embedded?: boolean;
   wrapClassName?: string;
   foot?: ReactNode;
+  // The body, for a table that draws only the rows in view.
+  bodyRef?: Ref<HTMLTableSectionElement>;
   children?: ReactNode;
 };
 
 // A table in its scrolling wrapper, with its head row; the body rows are the children.
-export function DataTable({ head, actions = false, className, embedded = false, wrapClassName, foot, children }: DataTableProps) {
+export function DataTable({
+  head,
+  actions = false,
+  className,
+  embedded = false,
+  wrapClassName,
+  foot,
+  bodyRef,
+  children,
+}: DataTableProps) {
   const wrap = ["table-wrap", embedded ? "embedded" : "", wrapClassName ?? ""].filter(Boolean).join(" ");
   return (
     <div className={wrap}>
@@ -25,7 +36,7 @@ export function DataTable({ head, actions = false, className, embedded = false, 
             {actions ? <th aria-label="Actions" /> : null}
           </tr>
         </thead>
-        <tbody>{children}</tbody>
+        <tbody ref={bodyRef}>{children}</tbody>
         {foot ? <tfoot>{foot}</tfoot> : null}
       </table>
     </div>

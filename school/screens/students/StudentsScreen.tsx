@@ -9,24 +9,24 @@ import {
   UserPlus,
   UserRound,
 } from "lucide-react";
-import { useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { useMemo, useState } from "react";
 import {
   Badge,
   Button,
-  Card,
+  ClassPicker,
   ConfirmDialog,
-  EmptyState,
-  Field,
-  Loading,
-  Modal,
+  FormModal,
+  ImagePicker,
+  ListState,
   Page,
-  SearchBox,
-  SelectInput,
-  TextInput,
+  SearchCard,
+  SelectField,
+  TextField,
   YearNotice,
   compressImage,
   errorText,
   invokeHost,
+  useFormState,
   usePhotos,
   useQuery,
 } from "../../../shell/kit";
@@ -67,8 +67,6 @@ type StudentForm = {
   enrollment_date: string;
 };
 
-type TextKey = Exclude<keyof StudentForm, "mode">;
-
 function defaultForm(): StudentForm {
   return {
     mode: "new",
@@ -107,6 +105,8 @@ function formOf(row: EnrolledStudent): StudentForm {
   };
 }
 
+const genders = ["Féminin", "Masculin"];
+
 const successText: Record<Mode, string> = {
   edit: "Fiche de l’élève modifiée.",
   new: "Élève inscrit.",
@@ -125,10 +125,8 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const [openFolders, setOpenFolders] = useState<ReadonlySet<number>>(new Set());
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<EnrolledStudent | null>(null);
-  const [form, setForm] = useState<StudentForm>(defaultForm);
-  const [saving, setSaving] = useState(false);
+  const { values: form, setValues: setForm, setField, bind } = useFormState<StudentForm>(defaultForm);
   const [photoLoading, setPhotoLoading] = useState(false);
-  const savingRef = useRef(false);
   const [removal, setRemoval] = useState<EnrolledStudent | null>(null);
   const documents = usePupilDocuments();
 
@@ -190,14 +188,11 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   };
 
   const closeForm = () => {
-    if (savingRef.current) return;
     setFormOpen(false);
     setEditing(null);
   };
 
   const switchMode = (mode: Mode) => setForm((current) => ({ ...defaultForm(), mode, class_id: current.class_id }));
-
-  const edit = (key: TextKey) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
 
   const chooseStudent = (value: string) => {
     const chosen = choices.rows.find((choice) => String(choice.id) === value);
@@ -208,23 +203,8 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
     );
   };
 
-  const choosePhoto = async (event: ChangeEvent<HTMLInputElement>) => {
-    const input = event.currentTarget;
-    const file = input.files?.[0];
-    input.value = "";
-    try {
-      const photo = await compressImage(file);
-      setForm((current) => ({ ...current, photo_data: photo }));
-    } catch (error) {
-      notify(errorText(error), "error");
-    }
-  };
-
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (savingRef.current || photoLoading) return;
-    savingRef.current = true;
-    setSaving(true);
+  const save = async () => {
+    if (photoLoading) return;
     const classId = form.class_id === "" ? null : Number(form.class_id);
     const pupil = {
       registration_number: form.registration_number,
@@ -257,9 +237,6 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
       await refresh(successText[form.mode]);
     } catch (error) {
       notify(errorText(error), "error");
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -323,15 +300,14 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
     >
       <YearNotice year={year} />
       {noClass ? <div className="notice warning">Créez au moins une classe avant d’inscrire un élève.</div> : null}
-      <Card className="students-search">
-        <SearchBox value={search} onChange={setSearch} placeholder="Nom, matricule, classe ou responsable…" />
-      </Card>
+      <SearchCard
+        className="students-search"
+        value={search}
+        onChange={setSearch}
+        placeholder="Nom, matricule, classe ou responsable…"
+      />
 
-      {enrolled.loading ? (
-        <Loading />
-      ) : folders.length === 0 ? (
-        <EmptyState title="Aucun élève inscrit" />
-      ) : (
+      <ListState loading={enrolled.loading} empty={folders.length === 0} emptyTitle="Aucun élève inscrit">
         <div className="student-folders">
           {folders.map(({ schoolClass, pupils }) => {
             const open = searching || openFolders.has(schoolClass.id);
@@ -369,11 +345,12 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
             );
           })}
         </div>
-      )}
+      </ListState>
 
       {formOpen ? (
-        <Modal
+        <FormModal
           wide
+          className="student-form"
           title={form.mode === "edit" ? "Modifier l’élève" : "Inscription d’un élève"}
           subtitle={
             form.mode === "edit"
@@ -381,200 +358,102 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
               : "Choisissez un nouvel élève ou réinscrivez une fiche existante."
           }
           onClose={closeForm}
+          onSubmit={save}
+          submitText="Enregistrer l’inscription"
+          submitDisabled={photoLoading}
         >
-          <form className="form-stack student-form" onSubmit={(event) => void save(event)}>
-            {form.mode !== "edit" ? (
-              <>
-                <div className="segmented" role="group" aria-label="Type d’inscription">
-                  <button
-                    type="button"
-                    className={form.mode === "new" ? "active" : ""}
-                    aria-pressed={form.mode === "new"}
-                    onClick={() => switchMode("new")}
-                  >
-                    Nouvel élève
-                  </button>
-                  <button
-                    type="button"
-                    className={form.mode === "existing" ? "active" : ""}
-                    aria-pressed={form.mode === "existing"}
-                    onClick={() => switchMode("existing")}
-                  >
-                    Réinscription
-                  </button>
-                </div>
-                <div className="notice info">
-                  <strong>Inscription :</strong>
-                  {" crée la fiche d’un élève qui n’existe pas encore dans l’application. "}
-                  <strong>Réinscription :</strong>
-                  {
-                    " reprend la fiche d’un ancien élève pour l’inscrire dans la nouvelle année scolaire, sans ressaisir ses informations."
-                  }
-                </div>
-              </>
-            ) : null}
-
-            {form.mode === "existing" ? (
-              <>
-                <Field label="Élève à réinscrire" required>
-                  <SelectInput
-                    name="existing_id"
-                    required
-                    value={form.existing_id}
-                    onChange={(event) => chooseStudent(event.target.value)}
-                  >
-                    <option value="">Sélectionner…</option>
-                    {choices.rows.map((choice) => (
-                      <option key={choice.id} value={String(choice.id)} disabled={choice.enrolled_current_year === 1}>
-                        {choiceLabel(choice)}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </Field>
-                {!anyChoice ? (
-                  <div className="notice warning">
-                    Aucune fiche élève n’existe encore. Commencez par une nouvelle inscription.
-                  </div>
-                ) : allEnrolled ? (
-                  <div className="notice info">
-                    {"Tous les élèves existants sont déjà inscrits dans l’année " +
-                      (year?.label ?? "") +
-                      ". Ils apparaissent dans la liste pour vérification, mais une réinscription devient possible après la création et l’activation d’une nouvelle année scolaire."}
-                  </div>
-                ) : null}
-              </>
-            ) : (
-              <div className="form-grid">
-                <Field label="Matricule" required>
-                  <TextInput
-                    name="registration_number"
-                    required
-                    placeholder="ELV-0001"
-                    value={form.registration_number}
-                    onChange={(event) => edit("registration_number")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Nom" required>
-                  <TextInput
-                    name="last_name"
-                    required
-                    value={form.last_name}
-                    onChange={(event) => edit("last_name")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Prénom(s)">
-                  <TextInput
-                    name="first_name"
-                    value={form.first_name}
-                    onChange={(event) => edit("first_name")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Sexe">
-                  <SelectInput name="gender" value={form.gender} onChange={(event) => edit("gender")(event.target.value)}>
-                    <option value="">Non précisé</option>
-                    <option value="Féminin">Féminin</option>
-                    <option value="Masculin">Masculin</option>
-                  </SelectInput>
-                </Field>
-                <Field label="Date de naissance">
-                  <TextInput
-                    name="birth_date"
-                    type="date"
-                    value={form.birth_date}
-                    onChange={(event) => edit("birth_date")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Lieu de naissance">
-                  <TextInput
-                    name="birth_place"
-                    value={form.birth_place}
-                    onChange={(event) => edit("birth_place")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Responsable">
-                  <TextInput
-                    name="guardian_name"
-                    value={form.guardian_name}
-                    onChange={(event) => edit("guardian_name")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Téléphone responsable">
-                  <TextInput
-                    name="guardian_phone"
-                    value={form.guardian_phone}
-                    onChange={(event) => edit("guardian_phone")(event.target.value)}
-                  />
-                </Field>
-                <Field label="Adresse" className="span-2">
-                  <TextInput name="address" value={form.address} onChange={(event) => edit("address")(event.target.value)} />
-                </Field>
-              </div>
-            )}
-
-            {/* Not a kit Field: a label may not hold the chooser's own label and buttons. */}
-            <div className="field">
-              <span>Photo de l’élève</span>
-              <div className="image-picker-row">
-                <div className="photo-preview">
-                  {form.photo_data ? <img src={form.photo_data} alt="Aperçu de l’élève" /> : <UserRound aria-hidden="true" />}
-                </div>
-                <div className="image-picker-actions">
-                  <label className="button secondary image-file-button">
-                    <Upload size={17} aria-hidden="true" /> Choisir une photo
-                    <input
-                      type="file"
-                      name="photo"
-                      accept="image/png,image/jpeg,image/webp"
-                      onChange={(event) => void choosePhoto(event)}
-                    />
-                  </label>
-                  {form.photo_data ? (
-                    <Button type="button" variant="danger-ghost" onClick={() => edit("photo_data")("")}>
-                      Retirer
-                    </Button>
-                  ) : null}
-                </div>
-              </div>
-              <small>PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko.</small>
-            </div>
-
-            <div className="form-grid compact">
-              <Field label="Classe" required>
-                <SelectInput
-                  name="class_id"
-                  required
-                  value={form.class_id}
-                  onChange={(event) => edit("class_id")(event.target.value)}
+          {form.mode !== "edit" ? (
+            <>
+              <div className="segmented" role="group" aria-label="Type d’inscription">
+                <button
+                  type="button"
+                  className={form.mode === "new" ? "active" : ""}
+                  aria-pressed={form.mode === "new"}
+                  onClick={() => switchMode("new")}
                 >
-                  <option value="">Sélectionner…</option>
-                  {classes.rows.map((schoolClass) => (
-                    <option key={schoolClass.id} value={String(schoolClass.id)}>
-                      {schoolClass.name}
-                    </option>
-                  ))}
-                </SelectInput>
-              </Field>
-              <Field label="Date d’inscription" required>
-                <TextInput
-                  name="enrollment_date"
-                  type="date"
-                  required
-                  value={form.enrollment_date}
-                  onChange={(event) => edit("enrollment_date")(event.target.value)}
-                />
-              </Field>
-            </div>
+                  Nouvel élève
+                </button>
+                <button
+                  type="button"
+                  className={form.mode === "existing" ? "active" : ""}
+                  aria-pressed={form.mode === "existing"}
+                  onClick={() => switchMode("existing")}
+                >
+                  Réinscription
+                </button>
+              </div>
+              <div className="notice info">
+                <strong>Inscription :</strong>
+                {" crée la fiche d’un élève qui n’existe pas encore dans l’application. "}
+                <strong>Réinscription :</strong>
+                {
+                  " reprend la fiche d’un ancien élève pour l’inscrire dans la nouvelle année scolaire, sans ressaisir ses informations."
+                }
+              </div>
+            </>
+          ) : null}
 
-            <div className="form-actions">
-              <Button type="button" variant="ghost" disabled={saving} onClick={closeForm}>
-                Annuler
-              </Button>
-              <Button type="submit" disabled={saving || photoLoading}>
-                {saving ? "Enregistrement…" : "Enregistrer l’inscription"}
-              </Button>
+          {form.mode === "existing" ? (
+            <>
+              <SelectField
+                label="Élève à réinscrire"
+                required
+                {...bind("existing_id")}
+                onValue={chooseStudent}
+                placeholder="Sélectionner…"
+                choices={choices.rows}
+                choiceValue={(choice) => String(choice.id)}
+                choiceLabel={choiceLabel}
+                choiceDisabled={(choice) => choice.enrolled_current_year === 1}
+              />
+              {!anyChoice ? (
+                <div className="notice warning">
+                  Aucune fiche élève n’existe encore. Commencez par une nouvelle inscription.
+                </div>
+              ) : allEnrolled ? (
+                <div className="notice info">
+                  {"Tous les élèves existants sont déjà inscrits dans l’année " +
+                    (year?.label ?? "") +
+                    ". Ils apparaissent dans la liste pour vérification, mais une réinscription devient possible après la création et l’activation d’une nouvelle année scolaire."}
+                </div>
+              ) : null}
+            </>
+          ) : (
+            <div className="form-grid">
+              <TextField label="Matricule" required placeholder="ELV-0001" {...bind("registration_number")} />
+              <TextField label="Nom" required {...bind("last_name")} />
+              <TextField label="Prénom(s)" {...bind("first_name")} />
+              <SelectField label="Sexe" placeholder="Non précisé" choices={genders} {...bind("gender")} />
+              <TextField label="Date de naissance" type="date" {...bind("birth_date")} />
+              <TextField label="Lieu de naissance" {...bind("birth_place")} />
+              <TextField label="Responsable" {...bind("guardian_name")} />
+              <TextField label="Téléphone responsable" {...bind("guardian_phone")} />
+              <TextField label="Adresse" fieldClassName="span-2" {...bind("address")} />
             </div>
-          </form>
-        </Modal>
+          )}
+
+          <ImagePicker
+            label="Photo de l’élève"
+            image={form.photo_data}
+            imageAlt="Aperçu de l’élève"
+            fallback={<UserRound aria-hidden="true" />}
+            choose={
+              <>
+                <Upload size={17} aria-hidden="true" /> Choisir une photo
+              </>
+            }
+            inputName="photo"
+            hint="PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko."
+            compress={compressImage}
+            onChange={setField("photo_data")}
+            onError={(error) => notify(errorText(error), "error")}
+          />
+
+          <div className="form-grid compact">
+            <ClassPicker required choices={classes.rows} {...bind("class_id")} />
+            <TextField label="Date d’inscription" type="date" required {...bind("enrollment_date")} />
+          </div>
+        </FormModal>
       ) : null}
 
       {documents.kind ? (
