@@ -1,4 +1,4 @@
-import type { ReactNode, Ref } from "react";
+import type { ReactNode, Ref, UIEventHandler } from "react";
 
 export type DataTableProps = {
   // The column heads; an empty last column for the row actions when `actions` is set.
@@ -8,8 +8,10 @@ export type DataTableProps = {
   embedded?: boolean;
   wrapClassName?: string;
   foot?: ReactNode;
-  // The body, for a table that draws only the rows in view.
+  // The body or the scrolling wrapper, for a table that draws only the rows in view.
   bodyRef?: Ref<HTMLTableSectionElement>;
+  wrapRef?: Ref<HTMLDivElement>;
+  onScroll?: UIEventHandler<HTMLDivElement>;
   children?: ReactNode;
 };
 
@@ -22,11 +24,13 @@ export function DataTable({
   wrapClassName,
   foot,
   bodyRef,
+  wrapRef,
+  onScroll,
   children,
 }: DataTableProps) {
   const wrap = ["table-wrap", embedded ? "embedded" : "", wrapClassName ?? ""].filter(Boolean).join(" ");
   return (
-    <div className={wrap}>
+    <div ref={wrapRef} className={wrap} onScroll={onScroll}>
       <table className={className}>
         <thead>
           <tr>

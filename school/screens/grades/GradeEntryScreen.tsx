@@ -1,18 +1,22 @@
 import { Save } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   Card,
+  ClassPicker,
+  DataTable,
   EmptyState,
-  Field,
+  ListState,
   Loading,
   Page,
   SearchBox,
-  SelectInput,
+  SelectField,
+  SubjectPicker,
   TextInput,
   YearNotice,
   errorText,
   invokeHost,
+  useBusy,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -32,6 +36,8 @@ import "./grades.css";
 
 type Mode = "class" | "individual";
 
+const entryHead = ["Élève", "Note /20", "Coefficient", "Appréciation"];
+
 const idOrNull = (value: string) => (value === "" ? null : Number(value));
 
 export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
@@ -42,8 +48,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
   const [pupilId, setPupilId] = useState<number | null>(null);
   const [edits, setEdits] = useState<Record<number, GradeEdit>>({});
   const [unreadableScores, setUnreadableScores] = useState<Record<number, boolean>>({});
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
+  const saving = useBusy();
   const [search, setSearch] = useState("");
 
   const yearId = year?.id ?? 0;
@@ -96,14 +101,13 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
     : mode === "class"
       ? entries.rows
       : entries.rows.filter((row) => row.enrollment_id === pupilId);
-  const canSave = viewing && writable && classId !== null && subjectId !== null && shown.length > 0 && !saving;
+  const canSave = viewing && writable && classId !== null && subjectId !== null && shown.length > 0 && !saving.busy;
   const found = useHistoryMatches(history.rows, search);
 
   const edit = (row: GradeEntryRow, key: keyof GradeEdit, value: string) =>
     setEdits((current) => ({ ...current, [row.enrollment_id]: { ...(current[row.enrollment_id] ?? row.entry), [key]: value } }));
 
   const save = async () => {
-    if (savingRef.current) return;
     // A number field the browser cannot read (e.g. "13,5") reports an empty value, which would
     // erase the stored grade: such a line is refused instead.
     const unreadable = shown.find((row) => unreadableScores[row.enrollment_id]);
@@ -111,8 +115,6 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
       notify(`La note saisie pour ${pupilName(unreadable)} n’est pas un nombre lisible : corrigez-la (par exemple 13.5) ou videz le champ.`, "error");
       return;
     }
-    savingRef.current = true;
-    setSaving(true);
     try {
       const answer = await invokeHost<{ message: string }>("grades.save", {
         yearId: year?.id ?? null,
@@ -126,9 +128,6 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
       await refresh(answer?.message);
     } catch (error) {
       notify(errorText(error, "Enregistrement des notes impossible."), "error");
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -137,8 +136,8 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
       title="Saisie des notes"
       subtitle="Saisie individuelle par élève ou groupée pour toute une classe."
       actions={
-        <Button type="button" icon={Save} disabled={!canSave} onClick={() => void save()}>
-          {saving ? "Enregistrement…" : "Enregistrer les notes"}
+        <Button type="button" icon={Save} disabled={!canSave} onClick={() => void saving.run(save)}>
+          {saving.busy ? "Enregistrement…" : "Enregistrer les notes"}
         </Button>
       }
     >
@@ -169,128 +168,95 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
         </div>
 
         <div className="grade-choices">
-          <Field label="Classe">
-            <SelectInput
-              name="classId"
-              value={classId ?? ""}
-              onChange={(event) => {
-                setClassId(idOrNull(event.target.value));
-                setPupilId(null);
-              }}
-            >
-              <option value="">Sélectionner…</option>
-              {classes.rows.map((row) => (
-                <option key={row.id} value={row.id}>
-                  {row.name}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <ClassPicker
+            name="classId"
+            value={classId ?? ""}
+            onValue={(value) => {
+              setClassId(idOrNull(value));
+              setPupilId(null);
+            }}
+            choices={classes.rows}
+          />
           {mode === "individual" ? (
-            <Field label="Élève">
-              <SelectInput name="pupilId" value={pupilId ?? ""} onChange={(event) => setPupilId(idOrNull(event.target.value))}>
-                <option value="">Sélectionner…</option>
-                {entries.rows.map((row) => (
-                  <option key={row.enrollment_id} value={row.enrollment_id}>
-                    {pupilName(row)}
-                  </option>
-                ))}
-              </SelectInput>
-            </Field>
+            <SelectField
+              label="Élève"
+              name="pupilId"
+              value={pupilId ?? ""}
+              onValue={(value) => setPupilId(idOrNull(value))}
+              placeholder="Sélectionner…"
+              choices={entries.rows}
+              choiceValue={(row) => row.enrollment_id}
+              choiceLabel={pupilName}
+            />
           ) : null}
-          <Field label="Matière">
-            <SelectInput name="subjectId" value={subjectId ?? ""} onChange={(event) => setSubjectId(idOrNull(event.target.value))}>
-              <option value="">Sélectionner…</option>
-              {subjects.rows.map((row) => (
-                <option key={row.id} value={row.id}>
-                  {row.name}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
-          <Field label="Période">
-            <SelectInput name="period" value={period} onChange={(event) => setPeriod(event.target.value)}>
-              {gradePeriods.map((label) => (
-                <option key={label} value={label}>
-                  {label}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <SubjectPicker
+            label="Matière"
+            name="subjectId"
+            value={subjectId ?? ""}
+            onValue={(value) => setSubjectId(idOrNull(value))}
+            choices={subjects.rows}
+          />
+          <SelectField label="Période" name="period" value={period} onValue={setPeriod} choices={gradePeriods} />
         </div>
 
-        {entries.loading ? (
-          <Loading />
-        ) : shown.length === 0 ? (
-          <EmptyState
-            title="Aucun élève à noter"
-            text="Sélectionnez une classe, une matière et, en mode individuel, un élève."
-          />
-        ) : (
-          <div className="grade-table table-wrap embedded">
-            <table>
-              <thead>
-                <tr>
-                  <th>Élève</th>
-                  <th>Note /20</th>
-                  <th>Coefficient</th>
-                  <th>Appréciation</th>
+        <ListState
+          loading={entries.loading}
+          empty={shown.length === 0}
+          emptyTitle="Aucun élève à noter"
+          emptyText="Sélectionnez une classe, une matière et, en mode individuel, un élève."
+        >
+          <DataTable wrapClassName="grade-table" embedded head={entryHead}>
+            {shown.map((row) => {
+              const line = edits[row.enrollment_id] ?? row.entry;
+              const name = pupilName(row);
+              return (
+                <tr key={row.enrollment_id}>
+                  <td>
+                    <strong>{name}</strong>
+                    <small>{row.registration_number}</small>
+                  </td>
+                  <td>
+                    <TextInput
+                      type="number"
+                      min={0}
+                      max={20}
+                      step={0.25}
+                      aria-label={"Note de " + name}
+                      disabled={!writable}
+                      value={String(line.score)}
+                      onChange={(event) => {
+                        const badInput = event.target.validity.badInput;
+                        setUnreadableScores((current) => ({ ...current, [row.enrollment_id]: badInput }));
+                        edit(row, "score", event.target.value);
+                      }}
+                    />
+                  </td>
+                  <td>
+                    <TextInput
+                      type="number"
+                      min={1}
+                      step={1}
+                      aria-label={"Coefficient de " + name}
+                      disabled={!writable}
+                      value={String(line.coefficient)}
+                      onChange={(event) => edit(row, "coefficient", event.target.value)}
+                    />
+                  </td>
+                  <td>
+                    <TextInput
+                      type="text"
+                      aria-label={"Appréciation de " + name}
+                      placeholder="Bien, peut mieux faire…"
+                      disabled={!writable}
+                      value={line.appreciation}
+                      onChange={(event) => edit(row, "appreciation", event.target.value)}
+                    />
+                  </td>
                 </tr>
-              </thead>
-              <tbody>
-                {shown.map((row) => {
-                  const line = edits[row.enrollment_id] ?? row.entry;
-                  const name = pupilName(row);
-                  return (
-                    <tr key={row.enrollment_id}>
-                      <td>
-                        <strong>{name}</strong>
-                        <small>{row.registration_number}</small>
-                      </td>
-                      <td>
-                        <TextInput
-                          type="number"
-                          min={0}
-                          max={20}
-                          step={0.25}
-                          aria-label={"Note de " + name}
-                          disabled={!writable}
-                          value={String(line.score)}
-                          onChange={(event) => {
-                            const badInput = event.target.validity.badInput;
-                            setUnreadableScores((current) => ({ ...current, [row.enrollment_id]: badInput }));
-                            edit(row, "score", event.target.value);
-                          }}
-                        />
-                      </td>
-                      <td>
-                        <TextInput
-                          type="number"
-                          min={1}
-                          step={1}
-                          aria-label={"Coefficient de " + name}
-                          disabled={!writable}
-                          value={String(line.coefficient)}
-                          onChange={(event) => edit(row, "coefficient", event.target.value)}
-                        />
-                      </td>
-                      <td>
-                        <TextInput
-                          type="text"
-                          aria-label={"Appréciation de " + name}
-                          placeholder="Bien, peut mieux faire…"
-                          disabled={!writable}
-                          value={line.appreciation}
-                          onChange={(event) => edit(row, "appreciation", event.target.value)}
-                        />
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-        )}
+              );
+            })}
+          </DataTable>
+        </ListState>
       </Card>
     </Page>
   );
