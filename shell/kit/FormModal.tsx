@@ -1,5 +1,6 @@
 import type { FormEvent, ReactNode } from "react";
 import { Button } from "./Button";
+import type { IconType } from "./icons";
 import { Modal } from "./Modal";
 import { useBusy } from "./useBusy";
 
@@ -12,6 +13,7 @@ export type FormModalProps = {
   onSubmit: () => unknown;
   submitText?: ReactNode;
   busyText?: ReactNode;
+  submitIcon?: IconType;
   submitDisabled?: boolean;
   // A form that must be completed: no "Annuler", and the close button does nothing.
   closable?: boolean;
@@ -31,6 +33,7 @@ export function FormModal({
   onSubmit,
   submitText = "Enregistrer",
   busyText = "Enregistrement…",
+  submitIcon,
   submitDisabled = false,
   closable = true,
   error,
@@ -54,6 +57,7 @@ export function FormModal({
           onCancel={closable ? close : undefined}
           busy={busy}
           submitText={busy ? busyText : submitText}
+          submitIcon={submitIcon}
           submitDisabled={submitDisabled}
         />
       </form>
@@ -68,6 +72,7 @@ export type FormActionsProps = {
   onConfirm?: () => void;
   busy?: boolean;
   submitText?: ReactNode;
+  submitIcon?: IconType;
   submitDisabled?: boolean;
 };
 
@@ -77,6 +82,7 @@ export function FormActions({
   onConfirm,
   busy = false,
   submitText = "Enregistrer",
+  submitIcon,
   submitDisabled = false,
 }: FormActionsProps) {
   return (
@@ -86,7 +92,7 @@ export function FormActions({
           Annuler
         </Button>
       ) : null}
-      <Button type={onConfirm ? "button" : "submit"} disabled={busy || submitDisabled} onClick={onConfirm}>
+      <Button type={onConfirm ? "button" : "submit"} icon={submitIcon} disabled={busy || submitDisabled} onClick={onConfirm}>
         {submitText}
       </Button>
     </div>

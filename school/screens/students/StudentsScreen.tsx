@@ -39,6 +39,7 @@ import {
   classFolders,
   headcountText,
   pupilFilter,
+  pupilGenders,
   type EnrolledStudent,
   type SchoolClass,
   type StudentChoice,
@@ -104,8 +105,6 @@ function formOf(row: EnrolledStudent): StudentForm {
     enrollment_date: row.enrollment_date || todayIsoDate,
   };
 }
-
-const genders = ["Féminin", "Masculin"];
 
 const successText: Record<Mode, string> = {
   edit: "Fiche de l’élève modifiée.",
@@ -423,7 +422,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
               <TextField label="Matricule" required placeholder="ELV-0001" {...bind("registration_number")} />
               <TextField label="Nom" required {...bind("last_name")} />
               <TextField label="Prénom(s)" {...bind("first_name")} />
-              <SelectField label="Sexe" placeholder="Non précisé" choices={genders} {...bind("gender")} />
+              <SelectField label="Sexe" placeholder="Non précisé" choices={pupilGenders} {...bind("gender")} />
               <TextField label="Date de naissance" type="date" {...bind("birth_date")} />
               <TextField label="Lieu de naissance" {...bind("birth_place")} />
               <TextField label="Responsable" {...bind("guardian_name")} />

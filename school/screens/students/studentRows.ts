@@ -80,3 +80,6 @@ export function choiceLabel(choice: StudentChoice): string {
   if (choice.enrolled_current_year === 1) label += " · déjà inscrit(e) cette année";
   return label;
 }
+
+// The choices of a pupil's sex, after the empty one.
+export const pupilGenders = ["Féminin", "Masculin"];
