@@ -1,10 +1,15 @@
-import { useState, type FormEvent } from "react";
-import { Button, Field, Modal, SelectInput, TextInput, errorText, invokeHost } from "../../../shell/kit";
+import { ClassPicker, FormModal, SelectField, TextField, errorText, invokeHost, useFormState } from "../../../shell/kit";
 import type { AcademicYear, ScreenProps } from "../../../shell/page/screenProps";
 import type { PaymentClass } from "./paymentTypes";
 
 type FeeTypeForm = { classId: string; name: string; amount: string; frequency: string };
 const blankForm: FeeTypeForm = { classId: "", name: "", amount: "0", frequency: "unique" };
+
+const frequencies = [
+  { id: "unique", name: "Unique" },
+  { id: "mensuel", name: "Mensuel" },
+  { id: "trimestriel", name: "Trimestriel" },
+];
 
 export type FeeTypeModalProps = {
   year: AcademicYear;
@@ -16,11 +21,9 @@ export type FeeTypeModalProps = {
 
 // "Nouveau type de frais": a fee of one class of the viewed year.
 export function FeeTypeModal({ year, classes, refresh, notify, onClose }: FeeTypeModalProps) {
-  const [form, setForm] = useState<FeeTypeForm>(blankForm);
-  const edit = (key: keyof FeeTypeForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
+  const { values: form, setValues: setForm, bind } = useFormState<FeeTypeForm>(blankForm);
 
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
+  const save = async () => {
     const amount = Number(form.amount);
     try {
       await invokeHost("payments.createFeeType", {
@@ -39,53 +42,13 @@ export function FeeTypeModal({ year, classes, refresh, notify, onClose }: FeeTyp
   };
 
   return (
-    <Modal title="Nouveau type de frais" onClose={onClose}>
-      <form className="form-stack" onSubmit={(event) => void save(event)}>
-        <Field label="Classe" required>
-          <SelectInput name="class_id" required value={form.classId} onChange={(event) => edit("classId")(event.target.value)}>
-            <option value="">Sélectionner…</option>
-            {classes.map((row) => (
-              <option key={row.id} value={row.id}>
-                {row.name}
-              </option>
-            ))}
-          </SelectInput>
-        </Field>
-        <Field label="Libellé" required>
-          <TextInput
-            name="name"
-            required
-            placeholder="Frais d'inscription"
-            value={form.name}
-            onChange={(event) => edit("name")(event.target.value)}
-          />
-        </Field>
-        <div className="form-grid">
-          <Field label="Montant indicatif (Ar)">
-            <TextInput
-              name="amount"
-              type="number"
-              min={0}
-              step={1}
-              value={form.amount}
-              onChange={(event) => edit("amount")(event.target.value)}
-            />
-          </Field>
-          <Field label="Fréquence">
-            <SelectInput name="frequency" value={form.frequency} onChange={(event) => edit("frequency")(event.target.value)}>
-              <option value="unique">Unique</option>
-              <option value="mensuel">Mensuel</option>
-              <option value="trimestriel">Trimestriel</option>
-            </SelectInput>
-          </Field>
-        </div>
-        <div className="form-actions">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="submit">Créer pour cette classe</Button>
-        </div>
-      </form>
-    </Modal>
+    <FormModal title="Nouveau type de frais" onClose={onClose} onSubmit={save} submitText="Créer pour cette classe">
+      <ClassPicker required choices={classes} {...bind("classId")} name="class_id" />
+      <TextField label="Libellé" required placeholder="Frais d'inscription" {...bind("name")} />
+      <div className="form-grid">
+        <TextField label="Montant indicatif (Ar)" type="number" min={0} step={1} {...bind("amount")} />
+        <SelectField label="Fréquence" choices={frequencies} {...bind("frequency")} />
+      </div>
+    </FormModal>
   );
 }

@@ -1,6 +1,5 @@
 import { UserRound } from "lucide-react";
-import { useState, type FormEvent } from "react";
-import { Button, Field, Modal, SelectInput, TextInput, compressImage, errorText } from "../../../shell/kit";
+import { Field, FormModal, SelectField, TextField, compressImage, errorText, useFormState } from "../../../shell/kit";
 import { staffPositions } from "./galleryRows";
 import { photoFileTypes } from "./PersonPhotoCard";
 
@@ -33,81 +32,37 @@ type StaffFormModalProps = {
 };
 
 export function StaffFormModal({ editing, initial, onSave, onClose, onError }: StaffFormModalProps) {
-  const [form, setForm] = useState<StaffForm>(initial);
-  const [saving, setSaving] = useState(false);
-  const edit = (key: keyof StaffForm) => (value: string) => setForm((current) => ({ ...current, [key]: value }));
+  const { values: form, setField, bind } = useFormState<StaffForm>(initial);
 
   const choosePhoto = async (file: File | null) => {
     try {
-      const photo = await importPersonPhoto(file);
-      setForm((current) => ({ ...current, photo_data: photo }));
+      setField("photo_data")(await importPersonPhoto(file));
     } catch (error) {
       onError(errorText(error));
     }
   };
 
-  const submit = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (saving) return;
-    setSaving(true);
-    try {
-      await onSave(form);
-    } finally {
-      setSaving(false);
-    }
-  };
-
   return (
-    <Modal title={editing ? "Modifier le personnel" : "Ajouter un personnel"} onClose={onClose}>
-      <form className="form-stack" onSubmit={(event) => void submit(event)}>
-        <Field label="Nom complet" required>
-          <TextInput
-            name="full_name"
-            required
-            autoFocus
-            value={form.full_name}
-            onChange={(event) => edit("full_name")(event.target.value)}
+    <FormModal title={editing ? "Modifier le personnel" : "Ajouter un personnel"} onClose={onClose} onSubmit={() => onSave(form)}>
+      <TextField label="Nom complet" required autoFocus {...bind("full_name")} />
+      <SelectField label="Fonction" required choices={staffPositions} {...bind("position")} />
+      <div className="form-grid compact">
+        <TextField label="Téléphone" {...bind("phone")} />
+        <TextField label="E-mail" type="email" {...bind("email")} />
+      </div>
+      <div className="photo-upload">
+        <Field label="Photo" hint="JPEG, PNG ou WebP (source 8 Mo maximum), automatiquement compressée autour de 10 Ko.">
+          <input
+            type="file"
+            name="photo"
+            accept={photoFileTypes}
+            onChange={(event) => void choosePhoto(event.target.files?.[0] ?? null)}
           />
         </Field>
-        <Field label="Fonction" required>
-          <SelectInput name="position" required value={form.position} onChange={(event) => edit("position")(event.target.value)}>
-            {staffPositions.map((position) => (
-              <option key={position} value={position}>
-                {position}
-              </option>
-            ))}
-          </SelectInput>
-        </Field>
-        <div className="form-grid compact">
-          <Field label="Téléphone">
-            <TextInput name="phone" value={form.phone} onChange={(event) => edit("phone")(event.target.value)} />
-          </Field>
-          <Field label="E-mail">
-            <TextInput name="email" type="email" value={form.email} onChange={(event) => edit("email")(event.target.value)} />
-          </Field>
+        <div className="photo-preview">
+          {form.photo_data ? <img src={form.photo_data} alt="Aperçu" /> : <UserRound aria-hidden="true" />}
         </div>
-        <div className="photo-upload">
-          <Field label="Photo" hint="JPEG, PNG ou WebP (source 8 Mo maximum), automatiquement compressée autour de 10 Ko.">
-            <input
-              type="file"
-              name="photo"
-              accept={photoFileTypes}
-              onChange={(event) => void choosePhoto(event.target.files?.[0] ?? null)}
-            />
-          </Field>
-          <div className="photo-preview">
-            {form.photo_data ? <img src={form.photo_data} alt="Aperçu" /> : <UserRound aria-hidden="true" />}
-          </div>
-        </div>
-        <div className="form-actions">
-          <Button type="button" variant="ghost" onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="submit" disabled={saving}>
-            Enregistrer
-          </Button>
-        </div>
-      </form>
-    </Modal>
+      </div>
+    </FormModal>
   );
 }
