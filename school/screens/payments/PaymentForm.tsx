@@ -1,12 +1,14 @@
 import { Trash2 } from "lucide-react";
-import { useRef, useState, type FormEvent } from "react";
+import { useState } from "react";
 import {
   Button,
   Card,
+  ClassPicker,
   EmptyState,
   Field,
-  Modal,
-  SelectInput,
+  FormModal,
+  SelectField,
+  TextField,
   TextInput,
   errorText,
   formatAriary,
@@ -74,8 +76,6 @@ export function PaymentForm({
   const [cart, setCart] = useState<CartLine[]>(
     initialChoice && !isMonthly(initialChoice.frequency) ? [toCartLine(initialChoice)] : [],
   );
-  const [saving, setSaving] = useState(false);
-  const savingRef = useRef(false);
 
   const choices = useQuery<PaymentChoice>(
     "payments.choices",
@@ -114,11 +114,7 @@ export function PaymentForm({
   };
   const toggle = (choice: PaymentChoice, month = "") => setCart((current) => toggleCartLine(current, choice, month));
 
-  const save = async (event: FormEvent<HTMLFormElement>) => {
-    event.preventDefault();
-    if (savingRef.current) return;
-    savingRef.current = true;
-    setSaving(true);
+  const save = async () => {
     try {
       const recorded = await invokeHost<RecordedPayment>("payments.record", {
         yearId: year.id,
@@ -134,9 +130,6 @@ export function PaymentForm({
       onSaved(recorded);
     } catch (error) {
       notify(errorText(error, "Enregistrement du paiement impossible."), "error");
-    } finally {
-      savingRef.current = false;
-      setSaving(false);
     }
   };
 
@@ -172,186 +165,144 @@ export function PaymentForm({
     );
 
   return (
-    <Modal
+    <FormModal
       wide
+      className="payment-form"
       title="Enregistrer un paiement"
       subtitle="Sélection rapide des frais de la classe, comme dans une vente flash."
-      onClose={() => {
-        if (!savingRef.current) onClose();
-      }}
+      onClose={onClose}
+      onSubmit={save}
+      submitText="Enregistrer le paiement"
+      submitDisabled={total <= 0}
     >
-      <form className="form-stack payment-form" onSubmit={(event) => void save(event)}>
-        <div className="form-grid compact">
-          <Field label="Classe" required>
-            <SelectInput name="class_id" required value={classId} onChange={(event) => chooseClass(event.target.value)}>
-              <option value="">Sélectionner…</option>
-              {classes.map((row) => (
-                <option key={row.id} value={row.id}>
-                  {row.name}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
-          <Field label="Élève" required>
-            <SelectInput
-              name="enrollment_id"
-              required
-              disabled={classId === ""}
-              value={enrollmentId}
-              onChange={(event) => choosePupil(event.target.value)}
-            >
-              <option value="">Sélectionner…</option>
-              {classPupils.map((pupil) => (
-                <option key={pupil.id} value={pupil.id}>
-                  {pupil.name}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
-          <Field label="Date du paiement" required>
-            <TextInput
-              name="payment_date"
-              type="date"
-              required
-              value={paymentDate}
-              onChange={(event) => setPaymentDate(event.target.value)}
-            />
-          </Field>
-        </div>
+      <div className="form-grid compact">
+        <ClassPicker name="class_id" required value={classId} onValue={chooseClass} choices={classes} />
+        <SelectField
+          label="Élève"
+          name="enrollment_id"
+          required
+          disabled={classId === ""}
+          value={enrollmentId}
+          onValue={choosePupil}
+          placeholder="Sélectionner…"
+          choices={classPupils}
+        />
+        <TextField
+          label="Date du paiement"
+          name="payment_date"
+          type="date"
+          required
+          value={paymentDate}
+          onValue={setPaymentDate}
+        />
+      </div>
 
-        <Card
-          title="Frais à encaisser"
-          subtitle="Cliquez sur un frais. Pour un frais mensuel, cliquez directement sur le mois concerné : le montant est ajouté automatiquement."
-        >
-          {classId === "" ? (
-            <EmptyState title="Choisissez d’abord une classe" />
-          ) : choices.rows.length === 0 ? (
-            <EmptyState
-              title="Aucun frais disponible"
-              text="Créez un type de frais pour cette classe ou inscrivez l’élève à une activité."
-            />
-          ) : (
-            <div className="payment-choice-area">
-              <div className="payment-fee-cards">
-                {fees.map((choice) => (
-                  <article
-                    key={choice.key}
-                    className={inCart(selectionKey(choice)) ? "payment-fee-card selected" : "payment-fee-card"}
-                  >
-                    <strong>{choice.label}</strong>
-                    <span className="payment-card-meta">{frequencyText(choice.frequency)}</span>
-                    <span className="payment-card-amount">{formatAriary(choice.amount)}</span>
-                    {isMonthly(choice.frequency) ? monthGrid(choice) : toggleButton(choice)}
-                  </article>
-                ))}
-              </div>
-              {activities.length > 0 ? (
-                <>
-                  <h3 className="payment-subtitle">Activités parascolaires de l’élève</h3>
-                  <div className="payment-fee-cards">
-                    {activities.map((choice) => (
-                      <article
-                        key={choice.key}
-                        className={
-                          inCart(selectionKey(choice)) ? "payment-fee-card activity selected" : "payment-fee-card activity"
-                        }
-                      >
-                        <strong>{choice.label}</strong>
-                        <span className="payment-card-meta">Activité parascolaire</span>
-                        <span className="payment-card-amount">{formatAriary(choice.amount)}</span>
-                        {toggleButton(choice)}
-                      </article>
-                    ))}
-                  </div>
-                </>
-              ) : null}
-            </div>
-          )}
-        </Card>
-
-        {cart.length > 0 ? (
-          <div className="payment-cart">
-            <h3>Facture en préparation</h3>
-            {cart.map((line) => (
-              <div key={line.selectionKey} className="payment-cart-line">
-                <div className="payment-cart-label">
-                  <strong>{line.label}</strong>
-                  <small>
-                    {line.periodMonth ? monthText(line.periodMonth) : line.kind === "activity" ? "Activité" : "Frais scolaire"}
-                  </small>
-                </div>
-                <Field label="Montant (Ar)">
-                  <TextInput
-                    type="number"
-                    min={1}
-                    step={1}
-                    value={line.amount}
-                    onChange={(event) => setCart((current) => setCartLineAmount(current, line.selectionKey, event.target.value))}
-                  />
-                </Field>
-                <button
-                  type="button"
-                  className="remove-payment-line"
-                  title="Retirer"
-                  aria-label={"Retirer " + line.label}
-                  onClick={() => setCart((current) => removeCartLine(current, line.selectionKey))}
+      <Card
+        title="Frais à encaisser"
+        subtitle="Cliquez sur un frais. Pour un frais mensuel, cliquez directement sur le mois concerné : le montant est ajouté automatiquement."
+      >
+        {classId === "" ? (
+          <EmptyState title="Choisissez d’abord une classe" />
+        ) : choices.rows.length === 0 ? (
+          <EmptyState
+            title="Aucun frais disponible"
+            text="Créez un type de frais pour cette classe ou inscrivez l’élève à une activité."
+          />
+        ) : (
+          <div className="payment-choice-area">
+            <div className="payment-fee-cards">
+              {fees.map((choice) => (
+                <article
+                  key={choice.key}
+                  className={inCart(selectionKey(choice)) ? "payment-fee-card selected" : "payment-fee-card"}
                 >
-                  <Trash2 size={17} aria-hidden="true" />
-                </button>
-              </div>
-            ))}
-          </div>
-        ) : null}
-
-        <div className="payment-total">
-          <span>Montant total à encaisser</span>
-          <strong>{formatAriary(total)}</strong>
-        </div>
-
-        <div className="form-grid">
-          <Field label="Mode">
-            <SelectInput name="method" value={method} onChange={(event) => chooseMethod(event.target.value)}>
-              {paymentMethods.map((name) => (
-                <option key={name} value={name}>
-                  {name}
-                </option>
+                  <strong>{choice.label}</strong>
+                  <span className="payment-card-meta">{frequencyText(choice.frequency)}</span>
+                  <span className="payment-card-amount">{formatAriary(choice.amount)}</span>
+                  {isMonthly(choice.frequency) ? monthGrid(choice) : toggleButton(choice)}
+                </article>
               ))}
-            </SelectInput>
-          </Field>
-          {method === "Mobile Money" ? (
-            <Field label="Opérateur Mobile Money" required>
-              <SelectInput
-                name="mobile_operator"
-                required
-                value={mobileOperator}
-                onChange={(event) => setMobileOperator(event.target.value)}
-              >
-                <option value="">Sélectionner…</option>
-                {mobileOperators.map((name) => (
-                  <option key={name} value={name}>
-                    {name}
-                  </option>
-                ))}
-              </SelectInput>
-            </Field>
-          ) : null}
-          <Field label="Référence">
-            <TextInput name="reference" value={reference} onChange={(event) => setReference(event.target.value)} />
-          </Field>
-          <Field label="Note">
-            <TextInput name="notes" value={notes} onChange={(event) => setNotes(event.target.value)} />
-          </Field>
-        </div>
+            </div>
+            {activities.length > 0 ? (
+              <>
+                <h3 className="payment-subtitle">Activités parascolaires de l’élève</h3>
+                <div className="payment-fee-cards">
+                  {activities.map((choice) => (
+                    <article
+                      key={choice.key}
+                      className={
+                        inCart(selectionKey(choice)) ? "payment-fee-card activity selected" : "payment-fee-card activity"
+                      }
+                    >
+                      <strong>{choice.label}</strong>
+                      <span className="payment-card-meta">Activité parascolaire</span>
+                      <span className="payment-card-amount">{formatAriary(choice.amount)}</span>
+                      {toggleButton(choice)}
+                    </article>
+                  ))}
+                </div>
+              </>
+            ) : null}
+          </div>
+        )}
+      </Card>
 
-        <div className="form-actions">
-          <Button type="button" variant="ghost" disabled={saving} onClick={onClose}>
-            Annuler
-          </Button>
-          <Button type="submit" disabled={saving || total <= 0}>
-            {saving ? "Enregistrement…" : "Enregistrer le paiement"}
-          </Button>
+      {cart.length > 0 ? (
+        <div className="payment-cart">
+          <h3>Facture en préparation</h3>
+          {cart.map((line) => (
+            <div key={line.selectionKey} className="payment-cart-line">
+              <div className="payment-cart-label">
+                <strong>{line.label}</strong>
+                <small>
+                  {line.periodMonth ? monthText(line.periodMonth) : line.kind === "activity" ? "Activité" : "Frais scolaire"}
+                </small>
+              </div>
+              <Field label="Montant (Ar)">
+                <TextInput
+                  type="number"
+                  min={1}
+                  step={1}
+                  value={line.amount}
+                  onChange={(event) => setCart((current) => setCartLineAmount(current, line.selectionKey, event.target.value))}
+                />
+              </Field>
+              <button
+                type="button"
+                className="remove-payment-line"
+                title="Retirer"
+                aria-label={"Retirer " + line.label}
+                onClick={() => setCart((current) => removeCartLine(current, line.selectionKey))}
+              >
+                <Trash2 size={17} aria-hidden="true" />
+              </button>
+            </div>
+          ))}
         </div>
-      </form>
-    </Modal>
+      ) : null}
+
+      <div className="payment-total">
+        <span>Montant total à encaisser</span>
+        <strong>{formatAriary(total)}</strong>
+      </div>
+
+      <div className="form-grid">
+        <SelectField label="Mode" name="method" value={method} onValue={chooseMethod} choices={paymentMethods} />
+        {method === "Mobile Money" ? (
+          <SelectField
+            label="Opérateur Mobile Money"
+            name="mobile_operator"
+            required
+            value={mobileOperator}
+            onValue={setMobileOperator}
+            placeholder="Sélectionner…"
+            choices={mobileOperators}
+          />
+        ) : null}
+        <TextField label="Référence" name="reference" value={reference} onValue={setReference} />
+        <TextField label="Note" name="notes" value={notes} onValue={setNotes} />
+      </div>
+
+    </FormModal>
   );
 }
