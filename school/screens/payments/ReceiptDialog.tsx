@@ -1,6 +1,5 @@
 import { CircleCheck, FileDown } from "lucide-react";
-import { useState } from "react";
-import { Button, Field, Loading, Modal, SelectInput, formatAriary, useQuery } from "../../../shell/kit";
+import { Button, DataTable, Loading, Modal, SelectField, formatAriary, useBusy, useQuery } from "../../../shell/kit";
 import type { ReceiptLine, ReceiptSelection, ReceiptSummary } from "./paymentTypes";
 
 // The papers a receipt prints on.
@@ -44,20 +43,12 @@ export function ReceiptDialog({
 }: ReceiptDialogProps) {
   const receipt = receipts.find((row) => row.receipt_key === selection.key);
   const lines = useQuery<ReceiptLine>("payments.receiptLines", { yearId, receiptKey: selection.key }, [], Boolean(receipt));
-  const [generating, setGenerating] = useState(false);
+  const { busy: generating, run } = useBusy();
 
   const close = () => {
     if (!generating) onClose();
   };
-  const print = async () => {
-    if (!onPrintReceipt || generating) return;
-    setGenerating(true);
-    try {
-      await onPrintReceipt(selection.key);
-    } finally {
-      setGenerating(false);
-    }
-  };
+  const print = () => run(() => onPrintReceipt?.(selection.key));
 
   const pick = (key: string) => {
     const found = receipts.find((row) => row.receipt_key === key);
@@ -84,64 +75,54 @@ export function ReceiptDialog({
           </div>
         )}
         {selection.picker ? (
-          <Field label="Paiement">
-            <SelectInput name="receipt" value={selection.key} onChange={(event) => pick(event.target.value)}>
-              {receipts.map((row) => (
-                <option key={row.receipt_key} value={row.receipt_key}>
-                  {row.receipt_number + " · " + (row.student ?? "") + " · " + formatAriary(row.amount)}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <SelectField
+            label="Paiement"
+            name="receipt"
+            value={selection.key}
+            onValue={pick}
+            choices={receipts}
+            choiceValue={(row) => row.receipt_key}
+            choiceLabel={(row) => row.receipt_number + " · " + (row.student ?? "") + " · " + formatAriary(row.amount)}
+          />
         ) : null}
         {receipt && lines.error ? (
           <div className="notice warning">{lines.error.message}</div>
         ) : receipt && !lines.loading ? (
-          <div className="table-wrap embedded receipt-lines">
-            <table>
-              <thead>
-                <tr>
-                  <th>Frais payés</th>
-                  <th>Montant</th>
-                </tr>
-              </thead>
-              <tbody>
-                {lines.rows.map((line) => (
-                  <tr key={line.id}>
-                    <td>{line.label}</td>
-                    <td>{formatAriary(line.amount)}</td>
-                  </tr>
-                ))}
-              </tbody>
-              <tfoot>
-                <tr>
-                  <td>{(receipt.student ?? "") + " · " + (receipt.class_name ?? "")}</td>
-                  <td>
-                    <strong>{formatAriary(receipt.amount)}</strong>
-                  </td>
-                </tr>
-              </tfoot>
-            </table>
-          </div>
+          <DataTable
+            embedded
+            wrapClassName="receipt-lines"
+            head={["Frais payés", "Montant"]}
+            foot={
+              <tr>
+                <td>{(receipt.student ?? "") + " · " + (receipt.class_name ?? "")}</td>
+                <td>
+                  <strong>{formatAriary(receipt.amount)}</strong>
+                </td>
+              </tr>
+            }
+          >
+            {lines.rows.map((line) => (
+              <tr key={line.id}>
+                <td>{line.label}</td>
+                <td>{formatAriary(line.amount)}</td>
+              </tr>
+            ))}
+          </DataTable>
         ) : receipt || loading || !selection.picker ? (
           <Loading />
         ) : (
           <div className="notice warning">Le reçu sélectionné est introuvable.</div>
         )}
         {onPrintReceipt ? (
-          <Field label="Format du reçu">
-            <SelectInput
-              name="receiptFormat"
-              value={format}
-              onChange={(event) => onFormatChange?.(event.target.value as ReceiptFormat)}
-            >
-              {receiptFormats.map((option) => (
-                <option key={option.value} value={option.value}>
-                  {option.label}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
+          <SelectField
+            label="Format du reçu"
+            name="receiptFormat"
+            value={format}
+            onValue={(value) => onFormatChange?.(value as ReceiptFormat)}
+            choices={receiptFormats}
+            choiceValue={(option) => option.value}
+            choiceLabel={(option) => option.label}
+          />
         ) : null}
         <div className="form-actions">
           <Button type="button" variant="ghost" disabled={generating} onClick={close}>
