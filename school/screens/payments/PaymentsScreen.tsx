@@ -1,5 +1,5 @@
 import { Banknote, FileDown, Plus, Receipt, Settings, TrendingUp } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import {
   Button,
   Card,
@@ -54,8 +54,11 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const writable = year?.status === "open";
   const shown = useMatchingReceipts(receipts.rows, search);
 
-  const openPaymentForm = (classId?: number, choice?: PaymentChoice) =>
-    setFormOpening((current) => ({ key: (current?.key ?? 0) + 1, classId, choice }));
+  const openPaymentForm = useCallback(
+    (classId?: number, choice?: PaymentChoice) =>
+      setFormOpening((current) => ({ key: (current?.key ?? 0) + 1, classId, choice })),
+    [],
+  );
 
   const openReceiptPicker = () => {
     const newest = receipts.rows[0];
