@@ -29,6 +29,12 @@ Json listReceipts(const Json& args, CommandEnv& env) {
     return receiptSummaries(paymentLines(env.db, args["yearId"]));
 }
 
+// One receipt's summary, as the year's list shows it (none when the key is unknown).
+Json oneReceipt(const Json& args, CommandEnv& env) {
+    const std::string key = text(args, "receiptKey");
+    return key.empty() ? Json::array() : receiptSummaries(paymentLines(env.db, args["yearId"], key));
+}
+
 Json listReceiptLines(const Json& args, CommandEnv& env) {
     return receiptLines(env.db, args["yearId"], text(args, "receiptKey"));
 }
@@ -105,6 +111,8 @@ Json createFeeTypeCommand(const Json& args, CommandEnv& env) {
 void registerPaymentsCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> byYear = {arg::integer("yearId")};
     table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, listReceipts});
+    table.add({"payments.receipt", Access::SignedIn, Runs::Read, {arg::integer("yearId"), arg::text("receiptKey")},
+               oneReceipt});
     table.add({"payments.receiptLines", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::text("receiptKey")}, listReceiptLines});
     table.add({"payments.classes", Access::SignedIn, Runs::Read, byYear, listClasses});
