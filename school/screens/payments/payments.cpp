@@ -3,6 +3,7 @@
 #include <string>
 
 #include "school/documents/french_texts.hpp"
+#include "school/pupils_without_photo.hpp"
 #include "school/screens/payments/fee_types.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "school/screens/payments/receipts.hpp"
@@ -46,8 +47,9 @@ Json listClasses(const Json& args, CommandEnv& env) {
 Json listPupils(const Json& args, CommandEnv& env) {
     return env.db.select(
         "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
-        "FROM enrollments e JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
-        "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
+        "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
+            " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+            "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
         year(args));
 }
 
