@@ -2,11 +2,9 @@ import { Banknote, FileDown, Plus, Receipt, Settings, TrendingUp } from "lucide-
 import { useCallback, useState } from "react";
 import {
   Button,
-  Card,
-  EmptyState,
-  Loading,
+  ListState,
   Page,
-  SearchBox,
+  SearchCard,
   StatCard,
   YearNotice,
   errorText,
@@ -152,16 +150,15 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
           <FeeCatalog classes={classes.rows} feeTypes={feeTypes.rows} onPick={openPaymentForm} />
 
-          <Card className="receipts-search">
-            <SearchBox value={search} onChange={setSearch} placeholder="Élève, classe, frais ou référence…" />
-          </Card>
-          {receipts.loading ? (
-            <Loading />
-          ) : shown.length === 0 ? (
-            <EmptyState title="Aucun paiement" />
-          ) : (
+          <SearchCard
+            className="receipts-search"
+            value={search}
+            onChange={setSearch}
+            placeholder="Élève, classe, frais ou référence…"
+          />
+          <ListState loading={receipts.loading} empty={shown.length === 0} emptyTitle="Aucun paiement">
             <ReceiptsTable receipts={shown} />
-          )}
+          </ListState>
         </>
       ) : (
         <FinanceTrackingPanel year={year} refreshKey={refreshKey} />

@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { Badge, formatAriary, formatDate, useRowWindow } from "../../../shell/kit";
+import { Badge, DataTable, formatAriary, formatDate, useRowWindow } from "../../../shell/kit";
 import type { ReceiptSummary } from "./paymentTypes";
 
 // The text a receipt is searched by: number, pupil, class, labels and reference; the method and
@@ -34,64 +34,56 @@ export function receiptsTotal(receipts: ReceiptSummary[]): number {
 // as the others (one line of labels, one of small print).
 export const receiptRowHeight = 58;
 
+const receiptsHead = ["Reçu", "Date", "Élève", "Classe", "Frais payés", "Mode", "Montant total"];
+
 export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
   const { ref, onScroll, first, last, before, after } = useRowWindow(receipts.length, receiptRowHeight, receipts);
   const total = useMemo(() => receiptsTotal(receipts), [receipts]);
 
   return (
-    <div ref={ref} className="table-wrap receipts-table" onScroll={onScroll}>
-      <table>
-        <thead>
-          <tr>
-            <th>Reçu</th>
-            <th>Date</th>
-            <th>Élève</th>
-            <th>Classe</th>
-            <th>Frais payés</th>
-            <th>Mode</th>
-            <th>Montant total</th>
-          </tr>
-        </thead>
-        <tbody>
-          {first > 0 ? <tr className="receipts-spacer" aria-hidden="true" style={{ height: before }} /> : null}
-          {receipts.slice(first, last).map((receipt) => (
-            <tr key={receipt.receipt_key} className="receipt-row">
-              <td>
-                <code>{receipt.receipt_number}</code>
-              </td>
-              <td>{formatDate(receipt.payment_date)}</td>
-              <td>
-                <strong>{receipt.student}</strong>
-              </td>
-              <td>
-                <Badge tone="blue">{receipt.class_name}</Badge>
-              </td>
-              <td className="receipt-labels" title={receipt.categories.join(" · ")}>
-                {receipt.categories.join(" · ")}
-                {receipt.reference ? <small>{receipt.reference}</small> : null}
-              </td>
-              <td>
-                {receipt.method}
-                {receipt.mobile_operator ? <small>{receipt.mobile_operator}</small> : null}
-              </td>
-              <td>
-                <strong className="positive">{formatAriary(receipt.amount)}</strong>
-              </td>
-            </tr>
-          ))}
-          {last < receipts.length ? (
-            <tr className="receipts-spacer" aria-hidden="true" style={{ height: after }} />
-          ) : null}
-        </tbody>
-        <tfoot>
-          <tr>
-            <td colSpan={6}>Total affiché</td>
-            <td>
-              <strong>{formatAriary(total)}</strong>
-            </td>
-          </tr>
-        </tfoot>
-      </table>
-    </div>
+    <DataTable
+      wrapRef={ref}
+      onScroll={onScroll}
+      wrapClassName="receipts-table"
+      head={receiptsHead}
+      foot={
+        <tr>
+          <td colSpan={6}>Total affiché</td>
+          <td>
+            <strong>{formatAriary(total)}</strong>
+          </td>
+        </tr>
+      }
+    >
+      {first > 0 ? <tr className="receipts-spacer" aria-hidden="true" style={{ height: before }} /> : null}
+      {receipts.slice(first, last).map((receipt) => (
+        <tr key={receipt.receipt_key} className="receipt-row">
+          <td>
+            <code>{receipt.receipt_number}</code>
+          </td>
+          <td>{formatDate(receipt.payment_date)}</td>
+          <td>
+            <strong>{receipt.student}</strong>
+          </td>
+          <td>
+            <Badge tone="blue">{receipt.class_name}</Badge>
+          </td>
+          <td className="receipt-labels" title={receipt.categories.join(" · ")}>
+            {receipt.categories.join(" · ")}
+            {receipt.reference ? <small>{receipt.reference}</small> : null}
+          </td>
+          <td>
+            {receipt.method}
+            {receipt.mobile_operator ? <small>{receipt.mobile_operator}</small> : null}
+          </td>
+          <td>
+            <strong className="positive">{formatAriary(receipt.amount)}</strong>
+          </td>
+        </tr>
+      ))}
+      {last < receipts.length ? (
+        <tr className="receipts-spacer" aria-hidden="true" style={{ height: after }} />
+      ) : null}
+    </DataTable>
   );
 }
