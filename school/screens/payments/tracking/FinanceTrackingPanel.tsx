@@ -4,11 +4,11 @@ import {
   Badge,
   Button,
   Card,
+  DataTable,
   EmptyState,
-  Field,
   Loading,
   StatCard,
-  TextInput,
+  TextField,
   YearNotice,
   formatAriary,
   useQuery,
@@ -40,12 +40,8 @@ export function FinanceTrackingPanel({ year, refreshKey }: FinanceTrackingPanelP
       <YearNotice year={year} />
       <Card title="Période analysée" subtitle="Les champs restent modifiables à tout moment.">
         <div className="financial-filters">
-          <Field label="Du">
-            <TextInput type="date" value={from} onChange={(event) => setFrom(event.target.value)} />
-          </Field>
-          <Field label="Au">
-            <TextInput type="date" value={to} onChange={(event) => setTo(event.target.value)} />
-          </Field>
+          <TextField label="Du" type="date" value={from} onValue={setFrom} />
+          <TextField label="Au" type="date" value={to} onValue={setTo} />
           <Button type="button" variant="ghost" onClick={wholeYear}>
             Toute l’année
           </Button>
@@ -124,102 +120,66 @@ function Tiles({ figures }: { figures: FinanceFigures }) {
 
 function FeeTable({ rows }: { rows: FeeTrackingRow[] }) {
   return (
-    <div className="table-wrap embedded fee-tracking-table">
-      <table>
-        <thead>
-          <tr>
-            <th>Libellé</th>
-            <th>Prévu</th>
-            <th>Encaissé</th>
-            <th>Reste</th>
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.kind + "-" + row.id}>
-              <td>
-                <strong>{row.label}</strong>
-                <small>{row.type}</small>
-              </td>
-              <td>{formatAriary(row.expected)}</td>
-              <td className="positive">{formatAriary(row.collected)}</td>
-              <td>{formatAriary(row.remaining)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    </div>
+    <DataTable embedded wrapClassName="fee-tracking-table" head={["Libellé", "Prévu", "Encaissé", "Reste"]}>
+      {rows.map((row) => (
+        <tr key={row.kind + "-" + row.id}>
+          <td>
+            <strong>{row.label}</strong>
+            <small>{row.type}</small>
+          </td>
+          <td>{formatAriary(row.expected)}</td>
+          <td className="positive">{formatAriary(row.collected)}</td>
+          <td>{formatAriary(row.remaining)}</td>
+        </tr>
+      ))}
+    </DataTable>
   );
 }
 
 function MonthTable({ rows, director }: { rows: MonthMovement[]; director: boolean }) {
   return (
-    <div className="table-wrap embedded month-tracking-table">
-      <table>
-        <thead>
-          <tr>
-            <th>Mois</th>
-            <th>Entrées</th>
-            {director ? (
-              <>
-                <th>Sorties</th>
-                <th>Solde</th>
-              </>
-            ) : null}
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.month}>
-              <td>{row.label}</td>
-              <td className="positive">{formatAriary(row.income)}</td>
-              {director ? (
-                <>
-                  <td>{formatAriary(row.outgoing)}</td>
-                  <td>{formatAriary(row.balance)}</td>
-                </>
-              ) : null}
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    </div>
+    <DataTable
+      embedded
+      wrapClassName="month-tracking-table"
+      head={director ? ["Mois", "Entrées", "Sorties", "Solde"] : ["Mois", "Entrées"]}
+    >
+      {rows.map((row) => (
+        <tr key={row.month}>
+          <td>{row.label}</td>
+          <td className="positive">{formatAriary(row.income)}</td>
+          {director ? (
+            <>
+              <td>{formatAriary(row.outgoing)}</td>
+              <td>{formatAriary(row.balance)}</td>
+            </>
+          ) : null}
+        </tr>
+      ))}
+    </DataTable>
   );
 }
 
+const pupilDuesHead = ["Élève", "Classe", "Montant prévu", "Déjà payé", "Reste estimé", "État"];
+
 function PupilTable({ rows }: { rows: PupilDue[] }) {
   return (
-    <div className="table-wrap embedded pupil-dues-table">
-      <table>
-        <thead>
-          <tr>
-            <th>Élève</th>
-            <th>Classe</th>
-            <th>Montant prévu</th>
-            <th>Déjà payé</th>
-            <th>Reste estimé</th>
-            <th>État</th>
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.id}>
-              <td>
-                <strong>{row.name}</strong>
-              </td>
-              <td>
-                <Badge tone="blue">{row.class_name}</Badge>
-              </td>
-              <td>{formatAriary(row.expected)}</td>
-              <td className="positive">{formatAriary(row.paid)}</td>
-              <td>
-                <strong>{formatAriary(row.remaining)}</strong>
-              </td>
-              <td>{row.remaining !== 0 ? <Badge tone="neutral">À suivre</Badge> : <Badge tone="success">À jour</Badge>}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    </div>
+    <DataTable embedded wrapClassName="pupil-dues-table" head={pupilDuesHead}>
+      {rows.map((row) => (
+        <tr key={row.id}>
+          <td>
+            <strong>{row.name}</strong>
+          </td>
+          <td>
+            <Badge tone="blue">{row.class_name}</Badge>
+          </td>
+          <td>{formatAriary(row.expected)}</td>
+          <td className="positive">{formatAriary(row.paid)}</td>
+          <td>
+            <strong>{formatAriary(row.remaining)}</strong>
+          </td>
+          <td>{row.remaining !== 0 ? <Badge tone="neutral">À suivre</Badge> : <Badge tone="success">À jour</Badge>}</td>
+        </tr>
+      ))}
+    </DataTable>
   );
 }
