@@ -3,14 +3,15 @@ import { useMemo, useState } from "react";
 import {
   Button,
   Card,
+  ClassPicker,
   ConfirmDialog,
   EmptyState,
-  Field,
+  ListState,
   Loading,
   MoreOnScroll,
   Page,
   SearchBox,
-  SelectInput,
+  SelectField,
   YearNotice,
   errorText,
   invokeHost,
@@ -32,11 +33,26 @@ import {
   type PupilSort,
   type StaffRow,
 } from "./galleryRows";
+import { pupilGenders } from "../students/studentRows";
 import { PersonPhotoCard } from "./PersonPhotoCard";
 import { StaffFormModal, blankStaffForm, importPersonPhoto, type StaffForm } from "./StaffFormModal";
 import "./photos.css";
 
 type PhotoKind = "staff" | "teacher" | "student";
+
+const ageBands = [
+  { id: "under6", name: "Moins de 6 ans" },
+  { id: "6to10", name: "6 à 10 ans" },
+  { id: "11to14", name: "11 à 14 ans" },
+  { id: "15plus", name: "15 ans et plus" },
+];
+
+const pupilSorts = [
+  { id: "class", name: "Classe" },
+  { id: "gender", name: "Sexe" },
+  { id: "age", name: "Âge" },
+  { id: "name", name: "Nom" },
+];
 type ClassRow = { id: number; name: string };
 
 export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
@@ -164,50 +180,38 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
       <Card title="Élèves" subtitle={shown.length + " élève(s) affiché(s)"} className="gallery-pupils">
         <SearchBox value={filters.search} onChange={filter("search")} placeholder="Rechercher un élève par nom…" />
         <div className="gallery-filters">
-          <Field label="Classe">
-            <SelectInput name="class_filter" value={filters.classId} onChange={(event) => filter("classId")(event.target.value)}>
-              <option value="">Toutes les classes</option>
-              {classes.rows.map((row) => (
-                <option key={row.id} value={String(row.id)}>
-                  {row.name}
-                </option>
-              ))}
-            </SelectInput>
-          </Field>
-          <Field label="Sexe">
-            <SelectInput name="gender_filter" value={filters.gender} onChange={(event) => filter("gender")(event.target.value)}>
-              <option value="">Tous</option>
-              <option value="Féminin">Féminin</option>
-              <option value="Masculin">Masculin</option>
-            </SelectInput>
-          </Field>
-          <Field label="Tranche d’âge">
-            <SelectInput
-              name="age_filter"
-              value={filters.ageBand}
-              onChange={(event) => filter("ageBand")(event.target.value as AgeBand)}
-            >
-              <option value="">Tous les âges</option>
-              <option value="under6">Moins de 6 ans</option>
-              <option value="6to10">6 à 10 ans</option>
-              <option value="11to14">11 à 14 ans</option>
-              <option value="15plus">15 ans et plus</option>
-            </SelectInput>
-          </Field>
-          <Field label="Trier par">
-            <SelectInput name="sort" value={sort} onChange={(event) => setSort(event.target.value as PupilSort)}>
-              <option value="class">Classe</option>
-              <option value="gender">Sexe</option>
-              <option value="age">Âge</option>
-              <option value="name">Nom</option>
-            </SelectInput>
-          </Field>
+          <ClassPicker
+            name="class_filter"
+            placeholder="Toutes les classes"
+            value={filters.classId}
+            onValue={filter("classId")}
+            choices={classes.rows}
+          />
+          <SelectField
+            label="Sexe"
+            name="gender_filter"
+            placeholder="Tous"
+            value={filters.gender}
+            onValue={filter("gender")}
+            choices={pupilGenders}
+          />
+          <SelectField
+            label="Tranche d’âge"
+            name="age_filter"
+            placeholder="Tous les âges"
+            value={filters.ageBand}
+            onValue={(value) => filter("ageBand")(value as AgeBand)}
+            choices={ageBands}
+          />
+          <SelectField
+            label="Trier par"
+            name="sort"
+            value={sort}
+            onValue={(value) => setSort(value as PupilSort)}
+            choices={pupilSorts}
+          />
         </div>
-        {pupils.loading ? (
-          <Loading />
-        ) : shown.length === 0 ? (
-          <EmptyState title="Aucun élève pour ces filtres" />
-        ) : (
+        <ListState loading={pupils.loading} empty={shown.length === 0} emptyTitle="Aucun élève pour ces filtres">
           <div className="photo-grid">
             {shown.slice(0, drawn.count).map((row) => (
               <PersonPhotoCard
@@ -220,7 +224,7 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
               />
             ))}
           </div>
-        )}
+        </ListState>
         {pupils.loading ? null : <MoreOnScroll {...drawn} />}
       </Card>
 
