@@ -1,3 +1,4 @@
+import { UserRound } from "lucide-react";
 import type { ChangeEvent, ReactNode } from "react";
 import { Button } from "./Button";
 import { FieldGroup } from "./Field";
@@ -7,10 +8,11 @@ export type ImagePickerProps = {
   // The image as a data URL, "" when there is none.
   image: string;
   imageAlt: string;
-  fallback: ReactNode;
+  // Shown without an image; a person's silhouette unless said otherwise.
+  fallback?: ReactNode;
   // The chooser's content: its icon and text.
   choose: ReactNode;
-  inputName: string;
+  inputName?: string;
   hint?: ReactNode;
   className?: string;
   previewClassName?: string;
@@ -21,16 +23,17 @@ export type ImagePickerProps = {
 };
 
 const acceptedImages = "image/png,image/jpeg,image/webp";
+const photoHint = "PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko.";
 
 // A photo or logo: its preview, a chooser that turns the picked file into the image, and "Retirer".
 export function ImagePicker({
   label,
   image,
   imageAlt,
-  fallback,
+  fallback = <UserRound aria-hidden="true" />,
   choose,
-  inputName,
-  hint,
+  inputName = "photo",
+  hint = photoHint,
   className,
   previewClassName,
   compress,

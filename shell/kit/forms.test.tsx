@@ -368,6 +368,16 @@ describe("ImagePicker", () => {
     expect(input.value).toBe("");
   });
 
+  it("takes a person's photo by default: the silhouette, the input named photo and the size hint", () => {
+    render(
+      <ImagePicker label="Photo de l’élève" image="" imageAlt="Aperçu" choose="Choisir" compress={vi.fn()} onChange={vi.fn()} onError={vi.fn()} />,
+    );
+    const group = screen.getByRole("group", { name: "Photo de l’élève" });
+    expect(group.querySelector(".photo-preview svg")).not.toBeNull();
+    expect(group.querySelector("input[type=file]")).toHaveAttribute("name", "photo");
+    expect(within(group).getByText(/source 8 Mo maximum/)).toBeInTheDocument();
+  });
+
   it("reports a refused picture and keeps the shown one; removes it through Retirer", async () => {
     const failure = new Error("L’image ne doit pas dépasser 8 Mo.");
     const { onChange, onError, input } = show("data:image/jpeg;base64,BB", () => Promise.reject(failure));

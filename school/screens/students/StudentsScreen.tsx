@@ -7,7 +7,6 @@ import {
   NotebookPen,
   Upload,
   UserPlus,
-  UserRound,
 } from "lucide-react";
 import { useMemo, useState } from "react";
 import {
@@ -435,14 +434,11 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
             label="Photo de l’élève"
             image={form.photo_data}
             imageAlt="Aperçu de l’élève"
-            fallback={<UserRound aria-hidden="true" />}
             choose={
               <>
                 <Upload size={17} aria-hidden="true" /> Choisir une photo
               </>
             }
-            inputName="photo"
-            hint="PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko."
             compress={compressImage}
             onChange={setField("photo_data")}
             onError={(error) => notify(errorText(error), "error")}

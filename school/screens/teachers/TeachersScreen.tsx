@@ -310,14 +310,11 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
             label="Photo du professeur"
             image={form.photo_data}
             imageAlt="Aperçu du professeur"
-            fallback={<UserRound aria-hidden="true" />}
             choose={
               <>
                 <ImagePlus aria-hidden="true" /> Choisir une photo
               </>
             }
-            inputName="photo"
-            hint="PNG, JPEG ou WebP (source 8 Mo maximum), automatiquement redimensionnée et compressée autour de 10 Ko."
             compress={compressImage}
             onChange={setField("photo_data")}
             onError={(error) => notify(errorText(error), "error")}
