@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "school/lower_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
 #include "school/screens/years/screen_test_env.hpp"
+#include "shell/text/lower_case.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {
@@ -172,7 +172,7 @@ TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
         for (const Json& row : whole) {
             const std::string shown = row["registration_number"].get<std::string>() + " " +
                                       row["last_name"].get<std::string>() + " " + row["first_name"].get<std::string>();
-            if (lowerText(shown).find(wanted) != std::string::npos) kept.push_back(row);
+            if (shell::lowerCase(shown).find(wanted) != std::string::npos) kept.push_back(row);
         }
         return kept;
     };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "school/blank_text.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "shell/session.hpp"
 #include "storage/years.hpp"
@@ -203,24 +202,6 @@ TEST_F(YearsCommands, ASecretaryCreatesAndActivatesButNeitherClosesNorDeletes) {
                                                               : Json{{"id", a["id"]}};
         EXPECT_EQ(refusal(name, args), shell::kSignInRequired) << name;
     }
-}
-
-TEST(BlankText, TrimsWhatThePageTrims) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"  6e A  ", "6e A"},
-        {"\t\n 2025–2026\r", "2025–2026"},
-        {"\u00a0\u202f\u3000Élève\ufeff\u2003", "Élève"},
-        {"a \u00a0 b", "a \u00a0 b"},
-        {"   ", ""},
-        {"", ""},
-        {"\xff x \xff", "\xff x \xff"},  // stray bytes are not blanks
-    };
-    for (const auto& c : cases) EXPECT_EQ(trimBlanks(c.in), c.out) << c.in;
-    EXPECT_TRUE(isBlank(" \u00a0\t"));
-    EXPECT_FALSE(isBlank(" . "));
 }
 
 }  // namespace
