@@ -20,15 +20,14 @@ std::vector<std::string> sortedInFrench(std::vector<std::string> names) {
 //   [...names].sort(new Intl.Collator("fr").compare)
 // (the options localeCompare(…, "fr") uses: sensitivity "variant", numeric false, punctuation kept).
 const std::vector<std::string> kPageOrder = {
-    "",        " Aina",    "10",        "2",         "9 Ans",      "Adam",       "aesa",     "Aesa",
-    "Æsa",     "aina",     "Aina",      "Ainà",      "Aîna",       "Aïna",       "Andry",    "Ándry",
-    "Azur",    "Ca",       "ça",        "Ça",        "Cz",         "d'Arc",      "D'Arc",    "d’Arc",
-    "D’Arc",   "Dar",      "Darc",      "Darce",     "De la Tour", "De-la-Tour", "Delà",     "Delatour",
-    "Eleonore", "éléonore", "Éléonore", "elodie",    "Elodie",     "Élodie",     "L'Île",    "L’Île",
-    "Lile",    "Lîle",     "Noe",       "Noé",       "Noel",       "Noël",       "Nunez",    "Ñuñez",
-    "Odon",    "oeuvre",   "Oeuvre",    "Œuvre",     "Orsted",     "Ørsted",     "Oz",       "Rakoto",
-    "Rakoto 2", "Rakoto Be", "Rakoto-Be", "Rakoto10", "Rakoto2",   "rakotobe",   "Rakotobe", "RAKOTOBE",
-    "Strasse", "Straße",   "Yves",      "Ÿves",      "zafy",       "Zafy",
+    "", " Aina", "10", "2", "9 Ans", "A B", "A_B", "A-B", "A–B", "A—B", "A,B", "A.B", "A·B", "A'B", "A’B",
+    "A(B", "A/B", "A&B", "A1B", "Ab", "Adam", "AéB", "Æon", "aesa", "Aesa", "Æsa", "aina", "Aina", "Ainà",
+    "Aîna", "Aïna", "Ana", "Åna", "Andry", "Ándry", "Ärni", "Azur", "Ca", "ça", "Ça", "Cz", "d'Arc", "D'Arc",
+    "d’Arc", "D’Arc", "Dar", "Darc", "Darce", "De la Tour", "De-la-Tour", "Delà", "Delatour", "Eleonore",
+    "éléonore", "Éléonore", "elodie", "Elodie", "Élodie", "L'Île", "L’Île", "Lile", "Lîle", "Łukasz", "Noe",
+    "Noé", "Noel", "Noël", "Nunez", "Ñuñez", "Odon", "oeuvre", "Oeuvre", "Œuvre", "Ørn", "Orsted", "Ørsted",
+    "Oz", "Rakoto", "Rakoto 2", "Rakoto Be", "Rakoto-Be", "Rakoto10", "Rakoto2", "rakotobe", "Rakotobe",
+    "RAKOTOBE", "Strasse", "Straße", "Yves", "Ÿves", "zafy", "Zafy", "Zoé", "Ωmega",
 };
 
 TEST(FrenchOrderTest, AgreesWithThePageOnTrickyNames) {
