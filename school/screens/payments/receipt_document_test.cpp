@@ -24,9 +24,6 @@ using pdf::testing::countOf;
 using pdf::testing::PdfFile;
 
 struct ReceiptDocument : PaymentsSchool {
-    SaveDialog saveDialog;
-    shell::CommandEnv documentEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher documentDispatcher{table, documentEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         PaymentsSchool::SetUp();

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "school/documents/save_dialog_test_support.hpp"
 #include "school/http_client.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dispatcher.hpp"
+#include "storage/test_support/sample_school.hpp"
 #include "storage/test_support/test_database.hpp"
 
 namespace tavelune::testing {
@@ -19,6 +21,7 @@ using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 struct ScreenCommands {
     using Json = shell::Json;
+    using YearState = testing::YearState;
 
     TempDir dir;
     std::unique_ptr<storage::Database> db = openTestDatabase(dir / "tavelune.db");
@@ -29,6 +32,7 @@ struct ScreenCommands {
     shell::CommandTable table;
     shell::WorkerPool workers{1};
     shell::Dispatcher dispatcher{table, env, workers, [](std::function<void()> work) { work(); }};
+    SchoolRows school{*db};
 
     void signInAs(const std::string& role) { session.signIn({role == "directeur" ? 1 : 2, role, {{"role", role}}}); }
 
@@ -57,6 +61,14 @@ struct ScreenCommands {
     std::int64_t insert(const std::string& sql, const Json& params = Json::array()) {
         return db->execute(sql, params).lastInsertId;
     }
+};
+
+// Screen commands whose documents go through a scripted save dialog: documentDispatcher runs them
+// with it.
+struct DocumentCommands : ScreenCommands {
+    school::testing::SaveDialog saveDialog;
+    shell::CommandEnv documentEnv{*db, session, saveDialog, http, dir.path(), [] {}};
+    shell::Dispatcher documentDispatcher{table, documentEnv, workers, [](std::function<void()> work) { work(); }};
 };
 
 }  // namespace tavelune::testing
