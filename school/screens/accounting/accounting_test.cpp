@@ -88,13 +88,7 @@ struct AccountingCommands : ::testing::Test, tavelune::testing::DocumentCommands
     shell::Outcome report(Json args) { return documentDispatcher.runNow(*table.find("accounting.report"), args); }
     // Prints the report to a file and reads it back.
     std::unique_ptr<PdfFile> printed(const std::string& from, const std::string& to) {
-        saveDialog.answer = dir / "comptabilite.pdf";
-        const shell::Outcome outcome = report({{"yearId", year}, {"from", from}, {"to", to}});
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "comptabilite.pdf", std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("comptabilite.pdf", [&] { return report({{"yearId", year}, {"from", from}, {"to", to}}); });
     }
 };
 

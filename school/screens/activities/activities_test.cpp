@@ -71,13 +71,7 @@ struct ActivitiesCommands : ::testing::Test, tavelune::testing::DocumentCommands
     }
     // Prints the year's report to a file and reads it back.
     std::unique_ptr<PdfFile> printed(std::int64_t inYear) {
-        saveDialog.answer = dir / "rapport.pdf";
-        const shell::Outcome outcome = report(inYear);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "rapport.pdf", std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("rapport.pdf", [&] { return report(inYear); });
     }
 };
 

@@ -59,15 +59,7 @@ struct CertificateSchool : ::testing::Test, tavelune::testing::DocumentCommands 
     }
     // Issues to a file and reads it back.
     std::unique_ptr<pdf::testing::PdfFile> printed(const Json& args) {
-        const std::filesystem::path file = dir / "certificat.pdf";
-        std::filesystem::remove(file);
-        saveDialog.answer = file;
-        const shell::Outcome outcome = print(args);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(file, std::ios::binary);
-        return std::make_unique<pdf::testing::PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("certificat.pdf", [&] { return print(args); });
     }
 };
 

@@ -67,13 +67,7 @@ struct PayrollCommands : ::testing::Test, tavelune::testing::DocumentCommands {
         return documentDispatcher.runNow(*table.find("payroll.payslip"), {{"yearId", inYear}, {"payrollId", payrollId}});
     }
     std::unique_ptr<PdfFile> printed(std::int64_t payrollId) {
-        saveDialog.answer = dir / "bulletin.pdf";
-        const shell::Outcome outcome = payslip(year, payrollId);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "bulletin.pdf", std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("bulletin.pdf", [&] { return payslip(year, payrollId); });
     }
 };
 

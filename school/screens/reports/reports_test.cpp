@@ -24,11 +24,6 @@ using pdf::testing::PdfFile;
 constexpr const char* kPeriod = "1er trimestre";
 
 
-std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A school year with the class 6e A of three pupils, in name order Andria, Be and Rakoto, whose
 // first-term averages are 12, 15 and 12 (Rakoto's weighted: 14 × 2 and 8 × 1).
 struct ReportsCommands : ::testing::Test, tavelune::testing::DocumentCommands {
@@ -87,20 +82,9 @@ struct ReportsCommands : ::testing::Test, tavelune::testing::DocumentCommands {
         args.update(changes);
         return args;
     }
-    shell::Outcome generate(const Json& args) {
-        const shell::Command* command = table.find("reports.generate");
-        if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return documentDispatcher.runNow(*command, args);
-    }
-    // Generates into a file of the temporary folder and reads it back.
+    shell::Outcome generate(const Json& args) { return callDocument("reports.generate", args); }
     std::unique_ptr<PdfFile> printed(const Json& args) {
-        const std::filesystem::path target = dir / "bulletins.pdf";
-        std::filesystem::remove(target);
-        saveDialog.answer = target;
-        const shell::Outcome outcome = generate(args);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        return std::make_unique<PdfFile>(bytesOf(target));
+        return savedPdf("bulletins.pdf", [&] { return generate(args); });
     }
     Json storedDetails() {
         return rows("SELECT enrollment_id, period, conduct, absences, tardiness, decision, general_appreciation "

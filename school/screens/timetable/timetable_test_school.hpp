@@ -84,13 +84,7 @@ struct TimetableSchool : ::testing::Test, tavelune::testing::DocumentCommands {
     shell::Outcome print(Json args) { return documentDispatcher.runNow(*table.find("timetable.print"), args); }
     // Prints to a file and reads it back.
     std::unique_ptr<pdf::testing::PdfFile> printed(Json args) {
-        saveDialog.answer = dir / "emploi.pdf";
-        const shell::Outcome outcome = print(std::move(args));
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "emploi.pdf", std::ios::binary);
-        return std::make_unique<pdf::testing::PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("emploi.pdf", [&] { return print(std::move(args)); });
     }
 };
 

@@ -50,12 +50,7 @@ struct PupilDocuments : ::testing::Test, tavelune::testing::DocumentCommands {
     }
 
     // Runs a document command as the page does (argument check, session, handler).
-    shell::Outcome run(const std::string& name, const Json& args) {
-        const shell::Command* command = table.find(name);
-        if (!command) return {false, nullptr, "Command " + name + " not found"};
-        if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return documentDispatcher.runNow(*command, args);
-    }
+    shell::Outcome run(const std::string& name, const Json& args) { return callDocument(name, args); }
     // The refusal of a document that must fail: no dialog opens.
     std::string refused(const std::string& name, const Json& args) {
         saveDialog.calls = 0;
@@ -66,15 +61,7 @@ struct PupilDocuments : ::testing::Test, tavelune::testing::DocumentCommands {
     }
     // Saves the document to a file and reads it back.
     std::unique_ptr<PdfFile> printed(const std::string& name, const Json& args) {
-        const std::filesystem::path target = dir / "document.pdf";
-        std::filesystem::remove(target);
-        saveDialog.answer = target;
-        const shell::Outcome outcome = run(name, args);
-        EXPECT_TRUE(outcome.ok) << name << " " << args.dump() << ": " << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(target, std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("document.pdf", [&] { return run(name, args); });
     }
 
     // "Pages: n" of pdfinfo.
