@@ -1,14 +1,18 @@
 // A bare WebKitGTK window that loads the program's own page, served from the same embedded files
-// under the same scheme, without a core behind it: the yardstick of the cold-start benchmark.
+// under the same scheme with the same headers, in a web view set up as the program sets up its own
+// (languages, settings, window size; with --automation, the same automation and inspector
+// settings), but without a core behind it: the yardstick of the cold-start benchmark.
 // Prints "shown <epoch ms>" once the page has drawn its first screen (#root holds something other
 // than the loading screen), then quits.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "school/content_policy.hpp"
+#include "shell/application_context.hpp"
 #include "shell/platform/embedded_assets.hpp"
 
 namespace {
@@ -45,7 +49,13 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+    static const std::string policy = tavelune::school::contentSecurityPolicy();
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -62,12 +72,17 @@ void onShown(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
+    if (!automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     gtk_init(&argc, &argv);
     WebKitWebContext* web = webkit_web_context_get_default();
+    const gchar* const languages[] = {"fr-FR", nullptr};
+    webkit_web_context_set_preferred_languages(web, languages);
     webkit_web_context_register_uri_scheme(web, tavelune::school::kPageScheme, &serve, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
     webkit_security_manager_register_uri_scheme_as_secure(security, tavelune::school::kPageScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, tavelune::school::kPageScheme);
+    if (automation) webkit_web_context_set_automation_allowed(web, TRUE);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(&onShown), nullptr);
@@ -77,14 +92,21 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, nullptr));
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                              "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    const tavelune::shell::WindowSettings size;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+    gtk_window_set_title(GTK_WINDOW(window), size.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
+    if (size.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(tavelune::school::kPageOrigin) + "/index.html").c_str());
     gtk_widget_show_all(window);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(tavelune::school::kPageOrigin) + "/" + size.page).c_str());
     gtk_main();
     return 0;
 }

@@ -117,8 +117,21 @@ int run_host(int argc, char** argv, const HostOptions& options) {
     Dispatcher dispatcher(table, env, readers, [&](std::function<void()> w) { platform->postToMain(std::move(w)); });
     dispatcherOfRun = &dispatcher;
 
-    const auto hook = options.startupHook ? options.startupHook
-                                          : std::function<void()>([&] { storage::finalizePendingMaintenance(dataDir); });
+    const auto maintenance = options.startupHook
+                                 ? options.startupHook
+                                 : std::function<void()>([&] { storage::finalizePendingMaintenance(dataDir); });
+    const auto hook = [&] {
+        maintenance();
+        // The page's first command opens the database: open it now, while the web view starts, once
+        // the maintenance above has put the right file in place. A failure here is forgotten by the
+        // database, and the page's command meets it again and shows it.
+        readers.submit([&database] {
+            try {
+                database.open();
+            } catch (const std::exception&) {
+            }
+        });
+    };
     try {
         platform->run(context, hook, [&](const std::string& name, const Json& args, Dispatcher::Reply reply) {
             dispatcher.dispatch(name, args, std::move(reply));

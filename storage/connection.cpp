@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -159,14 +160,31 @@ Json Connection::select(const std::string& sql, const Json& params) {
     Statement stmt(prepare(sql, params));
     Json rows = Json::array();
     if (!stmt) return rows;
+    // A row is a sorted map: its keys are named once and filled in their sorted order, each at the
+    // map's end. Where two columns share a name the later one gives the value, as a plain
+    // assignment would.
+    struct Key {
+        std::string name;
+        int column;
+    };
+    std::vector<Key> keys;
     const int columns = sqlite3_column_count(stmt.get());
+    for (int c = 0; c < columns; ++c) {
+        std::string name = sqlite3_column_name(stmt.get(), c);
+        const auto same = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.name == name; });
+        if (same != keys.end()) same->column = c;
+        else keys.push_back({std::move(name), c});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+    auto& list = rows.get_ref<Json::array_t&>();
     for (;;) {
         const int rc = sqlite3_step(stmt.get());
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) fail();
         Json row = Json::object();
-        for (int c = 0; c < columns; ++c) row[sqlite3_column_name(stmt.get(), c)] = columnValue(stmt.get(), c);
-        rows.push_back(std::move(row));
+        auto& fields = row.get_ref<Json::object_t&>();
+        for (const Key& key : keys) fields.emplace_hint(fields.end(), key.name, columnValue(stmt.get(), key.column));
+        list.push_back(std::move(row));
     }
     return rows;
 }

@@ -388,6 +388,14 @@ const std::array<const char*, kLookupIndexCount> lookupIndexStatements = {
     "WHERE coefficient IS NOT MAX(1,CAST(ROUND(coefficient) AS INTEGER))",
     "CREATE INDEX IF NOT EXISTS idx_payments_receipt_number_missing ON payments(id) "
     "WHERE COALESCE(receipt_number,'')=''",
+    // A pupil's row holds its photo (some 10 KB, on overflow pages that also push every row onto
+    // a page of its own). The lists read pupils through this copy of every other column, named
+    // with INDEXED BY, so that neither the photos nor the row pages are read.
+    "CREATE INDEX IF NOT EXISTS idx_students_without_photo ON students(id, last_name, first_name, "
+    "registration_number, gender, birth_date, birth_place, address, guardian_name, guardian_phone, notes, "
+    "created_at)",
+    // The pupils with a photo, so that whether a pupil has one is answered without reading it.
+    "CREATE INDEX IF NOT EXISTS idx_students_with_photo ON students(id) WHERE COALESCE(photo_data,'')<>''",
 };
 
 }  // namespace tavelune::storage

@@ -16,11 +16,12 @@ inline constexpr std::size_t kSchemaIndexCount = 12;
 // and classes whose deletion they would otherwise refuse.
 extern const std::array<const char*, kSchemaTableCount + kSchemaIndexCount> schemaStatements;
 
-inline constexpr std::size_t kLookupIndexCount = 12;
+inline constexpr std::size_t kLookupIndexCount = 14;
 
 // Indexes for the lookups of a large school: the screens' joins and sub-selects, the foreign keys
-// that a deletion checks or empties, and two partial indexes that stay empty while nothing needs a
-// fix-up, so that the fix-ups of each start find their rows without reading the tables. Indexes
+// that a deletion checks or empties, two partial indexes that stay empty while nothing needs a
+// fix-up, so that the fix-ups of each start find their rows without reading the tables, and the
+// pupils' columns without their photos. Indexes
 // only: a database of an older version opens unchanged and gains them at its next start. They
 // need the payment columns that the open sequence adds, so they run after those.
 extern const std::array<const char*, kLookupIndexCount> lookupIndexStatements;

@@ -21,3 +21,5 @@ export { useQuery, type QueryResult, type Row } from "./useQuery";
 export { compressImage, compressImageDefaults, type CompressImageOptions } from "./compressImage";
 export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
 export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";
+export { rowWindow, useRowWindow, useRowsInView, type RowWindow, type RowWindowState } from "./useRowWindow";
+export { MoreOnScroll, useShownCount, type ShownCount } from "./useShownCount";

@@ -117,6 +117,12 @@ test("payments: one receipt for two fees over two months, listed with its total"
       ["80.000 Ar", "1"],
     );
     await shot(app, "build/e2e-shots/payments-list.png");
+    // The receipt was read alone after the save: the year's list read again shows the same.
+    const merged = await receiptRows(app);
+    await openModule(app, "Tableau de bord");
+    await openModule(app, "Paiements");
+    await app.waitUntil(async () => (await receiptRows(app)).length === 1, 10000, "the receipt listed again");
+    assert.deepEqual(await receiptRows(app), merged);
 
     // The months just paid are shown as paid in the next payment form.
     await app.clickText("Nouveau paiement", ".page-actions button");

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import { GradeEntryScreen } from "./GradeEntryScreen";
+import { historyRowHeight } from "./GradeHistoryTable";
 import type { GradeClassRow, GradeEntryRow, GradeHistoryRow, GradeSubjectRow } from "./gradeRows";
 
 const open = academicYear(1, "2025–2026", { is_active: 1 });
@@ -270,6 +271,38 @@ describe("GradeEntryScreen", () => {
     await userEvent.type(search, "9");
     expect(screen.getByText("Aucune note trouvée pour cet élève")).toBeInTheDocument();
     expect(screen.getByText("Ajoutez un premier élément pour commencer.")).toBeInTheDocument();
+  });
+
+  it("draws the grades of a large search in view only, and later ones once scrolled", async () => {
+    const many: GradeHistoryRow[] = Array.from({ length: 3600 }, (_, i) => ({
+      ...history[0],
+      enrollment_id: 2500 + Math.floor(i / 36),
+      registration_number: "M0" + (2500 + Math.floor(i / 36)),
+      last_name: "Élève " + (2500 + Math.floor(i / 36)),
+      subject_name: "Matière " + (i % 36),
+    }));
+    host.on("grades.history", many);
+    await show(screenProps({ actualActiveYear: open }));
+    await userEvent.type(screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…"), "élève 25");
+    const drawn = () => [...document.querySelectorAll(".grade-history tbody tr.history-row")];
+    await waitFor(() => expect(drawn().length).toBeGreaterThan(10));
+    expect(drawn().length).toBeLessThan(60);
+    expect(drawn()[0]).toHaveTextContent("Élève 2500 HeryM02500");
+    const spacer = document.querySelector<HTMLElement>(".grade-history tbody tr.row-spacer:last-child");
+    expect(spacer?.style.height).toBe(`${(3600 - drawn().length) * historyRowHeight}px`);
+
+    const area = document.querySelector(".grade-history") as HTMLElement;
+    area.scrollTop = 1800 * historyRowHeight;
+    fireEvent.scroll(area);
+    await waitFor(() => expect(drawn().some((row) => row.textContent?.includes("Élève 2550"))).toBe(true));
+    expect(drawn()[0]).not.toHaveTextContent("Élève 2500");
+
+    // A narrower search starts again at its first grade.
+    await userEvent.type(screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…"), "9");
+    await waitFor(() => expect(drawn()[0]).toHaveTextContent("Élève 2590"));
+    expect(area.scrollTop).toBe(0);
+    const rest = document.querySelector<HTMLElement>(".grade-history tbody tr.row-spacer:last-child");
+    expect(rest?.style.height).toBe(`${(360 - drawn().length) * historyRowHeight}px`);
   });
 
   it("keeps a closed year readable but not writable", async () => {

@@ -1,7 +1,6 @@
 import { Save } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import {
-  Badge,
   Button,
   Card,
   EmptyState,
@@ -18,14 +17,15 @@ import {
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { gradePeriods } from "./gradePeriods";
+import { GradeHistoryTable } from "./GradeHistoryTable";
 import {
-  historyMatches,
   keptChoice,
   pupilName,
   type GradeClassRow,
   type GradeEdit,
   type GradeEntryRow,
   type GradeHistoryRow,
+  useHistoryMatches,
   type GradeSubjectRow,
 } from "./gradeRows";
 import "./grades.css";
@@ -97,7 +97,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
       ? entries.rows
       : entries.rows.filter((row) => row.enrollment_id === pupilId);
   const canSave = viewing && writable && classId !== null && subjectId !== null && shown.length > 0 && !saving;
-  const found = historyMatches(history.rows, search);
+  const found = useHistoryMatches(history.rows, search);
 
   const edit = (row: GradeEntryRow, key: keyof GradeEdit, value: string) =>
     setEdits((current) => ({ ...current, [row.enrollment_id]: { ...(current[row.enrollment_id] ?? row.entry), [key]: value } }));
@@ -149,42 +149,12 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
         subtitle="Le résultat réunit toutes les notes déjà saisies, pour tous les trimestres de l’année affichée."
       >
         <SearchBox value={search} onChange={setSearch} placeholder="Nom, prénom ou matricule de l’élève…" />
-        {search.trim() === "" ? null : found.length === 0 ? (
-          <EmptyState title="Aucune note trouvée pour cet élève" />
+        {search.trim() === "" ? null : found.length > 0 ? (
+          <GradeHistoryTable rows={found} />
+        ) : history.loading ? (
+          <Loading />
         ) : (
-          <div className="grade-history table-wrap embedded">
-            <table>
-              <thead>
-                <tr>
-                  <th>Élève</th>
-                  <th>Classe</th>
-                  <th>Période</th>
-                  <th>Matière</th>
-                  <th>Note</th>
-                  <th>Coef.</th>
-                  <th>Appréciation</th>
-                </tr>
-              </thead>
-              <tbody>
-                {found.map((row, index) => (
-                  <tr key={`${row.enrollment_id}-${row.period}-${row.subject_name}-${index}`}>
-                    <td>
-                      <strong>{pupilName(row)}</strong>
-                      <small>{row.registration_number}</small>
-                    </td>
-                    <td>{row.class_name}</td>
-                    <td>
-                      <Badge tone="blue">{row.period}</Badge>
-                    </td>
-                    <td>{row.subject_name}</td>
-                    <td>{`${row.score}/20`}</td>
-                    <td>{String(row.coefficient)}</td>
-                    <td>{row.appreciation || "—"}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <EmptyState title="Aucune note trouvée pour cet élève" />
         )}
       </Card>
 

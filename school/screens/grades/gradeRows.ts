@@ -1,3 +1,5 @@
+import { useMemo } from "react";
+
 // The rows the grades commands answer, and what the screen derives from them.
 
 export type GradeClassRow = { id: number; academic_year_id: number; name: string };
@@ -38,14 +40,26 @@ export type GradeHistoryRow = {
 export const pupilName = (row: { last_name: string; first_name: string | null }) =>
   `${row.last_name} ${row.first_name ?? ""}`.trim();
 
-// The history rows whose matricule, last name and first name, joined by blanks and in lower case,
-// contain the trimmed search text in lower case; nothing at all for an empty search.
-export function historyMatches(rows: GradeHistoryRow[], search: string): GradeHistoryRow[] {
-  const wanted = search.trim().toLowerCase();
-  if (wanted === "") return [];
-  return rows.filter((row) =>
-    [row.registration_number, row.last_name, row.first_name ?? ""].join(" ").toLowerCase().includes(wanted),
-  );
+const historySearchText = (row: GradeHistoryRow) =>
+  [row.registration_number, row.last_name, row.first_name ?? ""].join(" ").toLowerCase();
+
+// The search over loaded history rows: the rows whose matricule, last name and first name, joined
+// by blanks and in lower case, contain the trimmed search text in lower case; nothing at all for
+// an empty search. Each row's text is made once per load, not at every key.
+export function historyFilter(rows: GradeHistoryRow[]): (search: string) => GradeHistoryRow[] {
+  const texts = rows.map(historySearchText);
+  return (search) => {
+    const wanted = search.trim().toLowerCase();
+    if (wanted === "") return [];
+    return rows.filter((_, index) => texts[index].includes(wanted));
+  };
+}
+
+// The matches kept from one drawing to the next while neither the rows nor the search change (a
+// grade typed below draws the screen again).
+export function useHistoryMatches(rows: GradeHistoryRow[], search: string): GradeHistoryRow[] {
+  const filter = useMemo(() => historyFilter(rows), [rows]);
+  return useMemo(() => filter(search), [filter, search]);
 }
 
 // The id of the chosen item when the list still holds it, else the first item's (none for an

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { memo, useState } from "react";
 import { Card, EmptyState, SearchBox, formatAriary } from "../../../shell/kit";
 import { feeChoice } from "./paymentCart";
 import type { FeeTypeRow, PaymentChoice, PaymentClass } from "./paymentTypes";
@@ -12,8 +12,9 @@ export type FeeCatalogProps = {
 const frequencyText = (frequency: string) =>
   frequency === "mensuel" ? "Frais mensuel" : frequency === "trimestriel" ? "Frais trimestriel" : "Paiement unique";
 
-// The fee types of each class; a card starts a payment for that class and fee.
-export function FeeCatalog({ classes, feeTypes, onPick }: FeeCatalogProps) {
+// The fee types of each class; a card starts a payment for that class and fee. It is drawn again
+// only when its rows change, not at each key typed in the receipts search.
+export const FeeCatalog = memo(function FeeCatalog({ classes, feeTypes, onPick }: FeeCatalogProps) {
   const [search, setSearch] = useState("");
   const wanted = search.trim().toLowerCase();
   const shown = classes.filter((row) => (row.name + " " + (row.room ?? "")).toLowerCase().includes(wanted));
@@ -62,4 +63,4 @@ export function FeeCatalog({ classes, feeTypes, onPick }: FeeCatalogProps) {
       )}
     </Card>
   );
-}
+});

@@ -363,6 +363,59 @@ describe("PaymentsScreen", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("after a receipt is recorded, reads that receipt alone and shows what a full reload shows", async () => {
+    const props = screenProps({ actualActiveYear: open });
+    const { rerender } = render(<PaymentsScreen {...props} />);
+    await waitFor(() => expect(screen.queryByText("Chargement…")).toBeNull());
+    await openFormFor("102");
+    await userEvent.click(within(feeCard("Football")).getByRole("button", { name: "Ajouter · 5.000 Ar" }));
+    host.on("payments.record", { batchId: "b-new", receiptNumber: "REC-NEW", lineCount: 1 });
+    const recorded = receipt({
+      id: 20,
+      receipt_key: "b-new",
+      receipt_number: "REC-NEW",
+      payment_date: "2025-09-20",
+      categories: ["Football"],
+      amount: 5000,
+      lines: [{ id: 20, label: "Football", amount: 5000 }],
+    });
+    const { lines: _lines, ...recordedSummary } = recorded;
+    host.on("payments.receipt", (args) => (args.receiptKey === "b-new" ? [recordedSummary] : []));
+    // What the year's list answers from now on: the new receipt between the two by its date.
+    serveReceipts([receipts[0], recorded, receipts[1]]);
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Enregistrer le paiement" }));
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Paiement enregistré · REC-NEW."));
+    rerender(<PaymentsScreen {...props} refreshKey={1} />);
+    await waitFor(() => expect(texts(".receipts-table tbody code")).toEqual(["REC-20251003-000042", "REC-NEW", "REC-ANCIEN-3"]));
+    await waitFor(() => expect(texts(".receipt-lines tbody tr")).toEqual(["Football5.000 Ar"]));
+    expect(host.callsOf("payments.receipt")).toEqual([{ yearId: 1, receiptKey: "b-new" }]);
+    expect(host.callsOf("payments.receipts")).toHaveLength(1);
+    const merged = { rows: tableRows(), stats: texts(".stats-grid"), total: texts(".receipts-table tfoot td") };
+    await userEvent.click(within(dialog()).getByText("Fermer", { selector: "button" }));
+
+    // Any other refresh loads the whole year again, and shows the same.
+    rerender(<PaymentsScreen {...props} refreshKey={2} />);
+    await waitFor(() => expect(host.callsOf("payments.receipts")).toHaveLength(2));
+    await waitFor(() => expect(screen.queryByText("Chargement…")).toBeNull());
+    expect({ rows: tableRows(), stats: texts(".stats-grid"), total: texts(".receipts-table tfoot td") }).toEqual(merged);
+  });
+
+  it("loads the whole year again after a receipt is recorded when that receipt cannot be read alone", async () => {
+    const props = screenProps({ actualActiveYear: open });
+    const { rerender } = render(<PaymentsScreen {...props} />);
+    await waitFor(() => expect(screen.queryByText("Chargement…")).toBeNull());
+    await openFormFor("102");
+    await userEvent.click(within(feeCard("Football")).getByRole("button", { name: "Ajouter · 5.000 Ar" }));
+    host.on("payments.record", { batchId: "b-new", receiptNumber: "REC-NEW", lineCount: 1 });
+    host.fail("payments.receipt", "Base de données occupée.");
+    serveReceipts([receipt({ receipt_key: "b-new", receipt_number: "REC-NEW", amount: 5000 }), ...receipts]);
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Enregistrer le paiement" }));
+    await waitFor(() => expect(props.refresh).toHaveBeenCalled());
+    rerender(<PaymentsScreen {...props} refreshKey={1} />);
+    await waitFor(() => expect(texts(".receipts-table tbody code")).toEqual(["REC-NEW", "REC-20251003-000042", "REC-ANCIEN-3"]));
+    expect(host.callsOf("payments.receipts").length).toBeGreaterThan(1);
+  });
+
   it("keeps the form and its lines when the host refuses the payment", async () => {
     const props = await show(screenProps({ actualActiveYear: open }));
     await openFormFor("102");

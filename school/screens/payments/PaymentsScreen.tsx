@@ -1,5 +1,5 @@
 import { Banknote, FileDown, Plus, Receipt, Settings, TrendingUp } from "lucide-react";
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import {
   Button,
   Card,
@@ -21,13 +21,13 @@ import { PaymentForm, type RecordedPayment } from "./PaymentForm";
 import { ReceiptDialog, type ReceiptFormat } from "./ReceiptDialog";
 import { ReceiptsTable, receiptsTotal, useMatchingReceipts } from "./ReceiptsTable";
 import { FinanceTrackingPanel } from "./tracking/FinanceTrackingPanel";
+import { useReceipts } from "./useReceipts";
 import type {
   FeeTypeRow,
   PaymentChoice,
   PaymentClass,
   PaymentPupil,
   ReceiptSelection,
-  ReceiptSummary,
 } from "./paymentTypes";
 import "./payments.css";
 
@@ -39,7 +39,7 @@ type FormOpening = { key: number; classId?: number; choice?: PaymentChoice };
 export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
   const args = { yearId: year?.id ?? 0 };
   const viewing = Boolean(year);
-  const receipts = useQuery<ReceiptSummary>("payments.receipts", args, [refreshKey], viewing);
+  const receipts = useReceipts(args.yearId, refreshKey, viewing);
   const classes = useQuery<PaymentClass>("payments.classes", args, [refreshKey], viewing);
   const pupils = useQuery<PaymentPupil>("payments.pupils", args, [refreshKey], viewing);
   const feeTypes = useQuery<FeeTypeRow>("payments.feeTypes", args, [refreshKey], viewing);
@@ -54,8 +54,11 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const writable = year?.status === "open";
   const shown = useMatchingReceipts(receipts.rows, search);
 
-  const openPaymentForm = (classId?: number, choice?: PaymentChoice) =>
-    setFormOpening((current) => ({ key: (current?.key ?? 0) + 1, classId, choice }));
+  const openPaymentForm = useCallback(
+    (classId?: number, choice?: PaymentChoice) =>
+      setFormOpening((current) => ({ key: (current?.key ?? 0) + 1, classId, choice })),
+    [],
+  );
 
   const openReceiptPicker = () => {
     const newest = receipts.rows[0];
@@ -66,6 +69,7 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
     setFormOpening(null);
     setSelection({ key: payment.batchId, receiptNumber: payment.receiptNumber, picker: false });
     setReceiptFormat("a4");
+    void receipts.addRecorded(payment.batchId);
     try {
       await refresh("Paiement enregistré · " + payment.receiptNumber + ".");
     } catch (error) {

@@ -1,5 +1,5 @@
-import { useEffect, useMemo, useRef, useState } from "react";
-import { Badge, formatAriary, formatDate } from "../../../shell/kit";
+import { useMemo } from "react";
+import { Badge, formatAriary, formatDate, useRowWindow } from "../../../shell/kit";
 import type { ReceiptSummary } from "./paymentTypes";
 
 // The text a receipt is searched by: number, pupil, class, labels and reference; the method and
@@ -31,43 +31,15 @@ export function receiptsTotal(receipts: ReceiptSummary[]): number {
 }
 
 // The table draws only the receipts in view and what lies just around them: each row is as high
-// as the others (one line of labels, one of small print), and two spacer rows stand for the rest,
-// so that a year of thousands of receipts scrolls as one table.
+// as the others (one line of labels, one of small print).
 export const receiptRowHeight = 58;
-const rowsAround = 12;
-// The height of the scroll area while the browser cannot tell it (before layout, in tests).
-const assumedViewport = 720;
-
-export function visibleRange(count: number, scrollTop: number, viewport: number): { first: number; last: number } {
-  const first = Math.max(0, Math.floor(scrollTop / receiptRowHeight) - rowsAround);
-  const last = Math.min(count, Math.ceil((scrollTop + viewport) / receiptRowHeight) + rowsAround);
-  return { first: Math.min(first, last), last };
-}
 
 export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
-  const wrap = useRef<HTMLDivElement>(null);
-  const [scrollTop, setScrollTop] = useState(0);
-  const [viewport, setViewport] = useState(assumedViewport);
-
-  useEffect(() => {
-    const element = wrap.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setViewport(element.clientHeight || assumedViewport));
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
-
-  // A new search starts at the top of its receipts.
-  useEffect(() => {
-    if (wrap.current) wrap.current.scrollTop = 0;
-    setScrollTop(0);
-  }, [receipts]);
-
-  const { first, last } = visibleRange(receipts.length, scrollTop, viewport);
+  const { ref, onScroll, first, last, before, after } = useRowWindow(receipts.length, receiptRowHeight, receipts);
   const total = useMemo(() => receiptsTotal(receipts), [receipts]);
 
   return (
-    <div ref={wrap} className="table-wrap receipts-table" onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}>
+    <div ref={ref} className="table-wrap receipts-table" onScroll={onScroll}>
       <table>
         <thead>
           <tr>
@@ -81,7 +53,7 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
           </tr>
         </thead>
         <tbody>
-          {first > 0 ? <tr className="receipts-spacer" aria-hidden="true" style={{ height: first * receiptRowHeight }} /> : null}
+          {first > 0 ? <tr className="receipts-spacer" aria-hidden="true" style={{ height: before }} /> : null}
           {receipts.slice(first, last).map((receipt) => (
             <tr key={receipt.receipt_key} className="receipt-row">
               <td>
@@ -108,7 +80,7 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
             </tr>
           ))}
           {last < receipts.length ? (
-            <tr className="receipts-spacer" aria-hidden="true" style={{ height: (receipts.length - last) * receiptRowHeight }} />
+            <tr className="receipts-spacer" aria-hidden="true" style={{ height: after }} />
           ) : null}
         </tbody>
         <tfoot>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "school/documents/french_texts.hpp"
+#include "school/pupils_without_photo.hpp"
 #include "school/screens/payments/fee_types.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "school/screens/payments/receipts.hpp"
@@ -29,6 +30,12 @@ Json listReceipts(const Json& args, CommandEnv& env) {
     return receiptSummaries(paymentLines(env.db, args["yearId"]));
 }
 
+// One receipt's summary, as the year's list shows it (none when the key is unknown).
+Json oneReceipt(const Json& args, CommandEnv& env) {
+    const std::string key = text(args, "receiptKey");
+    return key.empty() ? Json::array() : receiptSummaries(paymentLines(env.db, args["yearId"], key));
+}
+
 Json listReceiptLines(const Json& args, CommandEnv& env) {
     return receiptLines(env.db, args["yearId"], text(args, "receiptKey"));
 }
@@ -40,8 +47,9 @@ Json listClasses(const Json& args, CommandEnv& env) {
 Json listPupils(const Json& args, CommandEnv& env) {
     return env.db.select(
         "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
-        "FROM enrollments e JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
-        "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
+        "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
+            " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+            "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
         year(args));
 }
 
@@ -105,6 +113,8 @@ Json createFeeTypeCommand(const Json& args, CommandEnv& env) {
 void registerPaymentsCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> byYear = {arg::integer("yearId")};
     table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, listReceipts});
+    table.add({"payments.receipt", Access::SignedIn, Runs::Read, {arg::integer("yearId"), arg::text("receiptKey")},
+               oneReceipt});
     table.add({"payments.receiptLines", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::text("receiptKey")}, listReceiptLines});
     table.add({"payments.classes", Access::SignedIn, Runs::Read, byYear, listClasses});

@@ -70,6 +70,16 @@ TEST_F(PaymentsLists, GroupsTheYearsLinesIntoReceiptsNewestFirst) {
     for (const std::string key : {"", "INCONNU", "OLD"}) {
         EXPECT_EQ(ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", key}}), Json::array()) << key;
     }
+
+    // Each receipt read by itself is its summary in the year's list; nothing for an unknown key or
+    // another year's receipt.
+    for (const Json& summary : receipts) {
+        EXPECT_EQ(ok("payments.receipt", {{"yearId", year}, {"receiptKey", summary["receipt_key"]}}), Json::array({summary}))
+            << summary["receipt_key"];
+    }
+    for (const std::string key : {"", "INCONNU", "OLD"}) {
+        EXPECT_EQ(ok("payments.receipt", {{"yearId", year}, {"receiptKey", key}}), Json::array()) << key;
+    }
 }
 
 TEST_F(PaymentsLists, ListsTheYearsClassesPupilsAndFeeTypes) {

@@ -1,10 +1,11 @@
 #include "school/screens/payments/receipts.hpp"
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
+#include "school/pupils_without_photo.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 
 namespace tavelune::school {
@@ -39,7 +40,7 @@ Json paymentLines(storage::Database& db, const Json& yearId, const std::string& 
                     "c.name AS class_name, COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, ") +
             kReceiptKeySql +
             " AS receipt_key FROM payments p "
-            "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
+            "JOIN enrollments e ON e.id=p.enrollment_id JOIN " + kPupilsWithoutPhoto + " ON s.id=e.student_id "
             "LEFT JOIN classes c ON c.id=e.class_id "
             "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
             "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
@@ -48,22 +49,32 @@ Json paymentLines(storage::Database& db, const Json& yearId, const std::string& 
         params);
 }
 
-Json receiptSummaries(const Json& lines) {
+Json receiptSummaries(Json lines) {
     Json summaries = Json::array();
-    std::map<std::string, std::size_t> indexOfKey;
-    for (const Json& line : lines) {
-        const std::string key = textOf(line, "receipt_key");
-        auto [found, isNew] = indexOfKey.try_emplace(key, summaries.size());
+    auto& list = summaries.get_ref<Json::array_t&>();
+    std::unordered_map<std::string, std::size_t> indexOfKey;
+    indexOfKey.reserve(lines.size());
+    // Each summary takes its columns from its receipt's first line, moved rather than copied: the
+    // lines are ours and no later line reads them.
+    for (Json& line : lines) {
+        std::string key = textOf(line, "receipt_key");
+        auto [found, isNew] = indexOfKey.try_emplace(std::move(key), list.size());
         if (isNew) {
             Json summary = Json::object();
-            for (const char* column : kSummaryColumns) summary[column] = line.value(column, Json());
-            summary["categories"] = Json::array();
-            summary["amount"] = 0.0;
-            summaries.push_back(std::move(summary));
+            auto& fields = summary.get_ref<Json::object_t&>();
+            auto& from = line.get_ref<Json::object_t&>();
+            for (const char* column : kSummaryColumns) {
+                const auto value = from.find(column);
+                fields.emplace(column, value != from.end() ? std::move(value->second) : Json());
+            }
+            fields.emplace("categories", Json::array());
+            fields.emplace("amount", 0.0);
+            list.push_back(std::move(summary));
         }
-        Json& summary = summaries[found->second];
-        summary["categories"].push_back(lineLabel(line));
-        summary["amount"] = summary["amount"].get<double>() + numberOrZero(line["amount"]);
+        auto& fields = list[found->second].get_ref<Json::object_t&>();
+        fields["categories"].push_back(lineLabel(line));
+        double& amount = fields["amount"].get_ref<double&>();
+        amount += numberOrZero(line["amount"]);
     }
     return summaries;
 }

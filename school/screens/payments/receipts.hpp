@@ -19,7 +19,7 @@ Json paymentLines(storage::Database& db, const Json& yearId, const std::string& 
 // mobile_operator and reference, `categories` (the line labels, a monthly line's followed by " · " and
 // its month) and `amount` (the sum). The receipt dialog reads a receipt's lines by receiptLines, so
 // that the year's list carries only what its table shows.
-Json receiptSummaries(const Json& lines);
+Json receiptSummaries(Json lines);
 
 // One receipt's lines {id, label, amount}, newest first, labelled as in its summary's `categories`;
 // empty for an unknown key.

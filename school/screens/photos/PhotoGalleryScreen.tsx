@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import {
   Button,
   Card,
@@ -7,6 +7,7 @@ import {
   EmptyState,
   Field,
   Loading,
+  MoreOnScroll,
   Page,
   SearchBox,
   SelectInput,
@@ -15,6 +16,7 @@ import {
   invokeHost,
   usePhotos,
   useQuery,
+  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import {
@@ -56,9 +58,18 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   const filter = (key: keyof PupilFilters) => (value: string) => setFilters((current) => ({ ...current, [key]: value }));
 
   const now = new Date();
+  // Ages change only at midnight: the pupils shown are worked out again for new rows, filters,
+  // order or day, not at each photo that arrives.
+  const today = now.toDateString();
   const shownStaff = matchingStaff(staff.rows, staffSearch);
   const shownTeachers = matchingTeachers(teachers.rows, staffSearch);
-  const shown = year ? shownPupils(pupils.rows, filters, sort, now) : [];
+  const shown = useMemo(
+    () => (year ? shownPupils(pupils.rows, filters, sort, new Date()) : []),
+    [year, pupils.rows, filters, sort, today],
+  );
+  // A long year draws its cards by steps; the same filters and order keep what is drawn across a
+  // reload (after a photo is replaced, the card stays where it was).
+  const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]));
 
   const replacePhoto = async (kind: PhotoKind, id: number, file: File | null) => {
     try {
@@ -198,7 +209,7 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
           <EmptyState title="Aucun élève pour ces filtres" />
         ) : (
           <div className="photo-grid">
-            {shown.map((row) => (
+            {shown.slice(0, drawn.count).map((row) => (
               <PersonPhotoCard
                 key={row.enrollment_id}
                 item={row}
@@ -210,6 +221,7 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
             ))}
           </div>
         )}
+        {pupils.loading ? null : <MoreOnScroll {...drawn} />}
       </Card>
 
       {formOpen ? (

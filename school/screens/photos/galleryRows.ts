@@ -90,7 +90,10 @@ export function matchingTeachers(rows: GalleryTeacherRow[], search: string): Gal
   return rows.filter((row) => [row.last_name, row.first_name, row.specialty].join(" ").toLowerCase().includes(wanted));
 }
 
-const french = (a: string | null, b: string | null) => (a ?? "").localeCompare(b ?? "", "fr");
+// One collator for every comparison: the same order as localeCompare(…, "fr"), without making a
+// collator at each call.
+const frenchCollator = new Intl.Collator("fr");
+const french = (a: string | null, b: string | null) => frenchCollator.compare(a ?? "", b ?? "");
 
 // The pupils that pass the four filters, in the chosen order; the sort is stable, so pupils that
 // compare equal keep the list's own order.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "school/pupils_without_photo.hpp"
 #include "school/screens/teachers/teacher_form.hpp"
 #include "school/stored_image.hpp"
 #include "shell/command_env.hpp"
@@ -71,10 +72,11 @@ Json listTeachers(const Json&, CommandEnv& env) {
 // The pictures themselves come through `students.photos`, for the cards in view.
 Json listPupils(const Json& args, CommandEnv& env) {
     return env.db.select(
-        "SELECT e.id AS enrollment_id, s.id, s.last_name, s.first_name, s.gender, s.birth_date, "
-        "(COALESCE(s.photo_data,'')<>'') AS has_photo, "
-        "c.id AS class_id, c.name AS class_name FROM enrollments e JOIN students s ON s.id=e.student_id "
-        "JOIN classes c ON c.id=e.class_id WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name",
+        std::string("SELECT e.id AS enrollment_id, s.id, s.last_name, s.first_name, s.gender, s.birth_date, ") +
+            kPupilHasPhoto + " AS has_photo, c.id AS class_id, c.name AS class_name FROM enrollments e JOIN " +
+            kPupilsWithoutPhoto +
+            " ON s.id=e.student_id "
+            "JOIN classes c ON c.id=e.class_id WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name",
         Json::array({args["yearId"]}));
 }
 

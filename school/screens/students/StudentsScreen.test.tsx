@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { compressImage } from "../../../shell/kit/compressImage";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
+import { pupilRowHeight } from "./PupilsTable";
 import { StudentsScreen } from "./StudentsScreen";
 import type { EnrolledStudent, SchoolClass, StudentChoice } from "./studentRows";
 import { pupil } from "./pupilTestRows";
@@ -169,6 +170,33 @@ describe("StudentsScreen", () => {
     expect(screen.getByRole("button", { name: "Inscrire / réinscrire" })).toBeDisabled();
     expect(screen.getByText("Aucun élève inscrit")).toBeInTheDocument();
     expect(host.calls).toEqual([]);
+  });
+
+  it("draws in each open folder the pupils in view of the page only", async () => {
+    const many = classes.slice(0, 2).flatMap((schoolClass, c) =>
+      Array.from({ length: 200 }, (_, i) =>
+        pupil({ id: 1000 * (c + 1) + i, enrollment_id: 1000 * (c + 1) + i, registration_number: `M-${c}-${i}`,
+          last_name: `Élève ${i}`, class_id: schoolClass.id, class_name: schoolClass.name }),
+      ),
+    );
+    host.on("students.list", many);
+    await show(screenProps({ actualActiveYear: open }));
+    await userEvent.type(screen.getByPlaceholderText("Nom, matricule, classe ou responsable…"), "m-");
+    expect(openFolderNames()).toEqual(["5e A", "6e A"]);
+    const [first, second] = [...document.querySelectorAll<HTMLElement>(".student-folder-table tbody")];
+    const lines = (block: HTMLElement) => [...block.querySelectorAll("tr.pupil-row")];
+    const inView = Math.ceil(window.innerHeight / pupilRowHeight) + 12;
+    expect(lines(first)).toHaveLength(inView);
+    expect(lines(first)[0]).toHaveTextContent("M-0-0");
+    expect(first.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${(200 - inView) * pupilRowHeight}px`);
+    expect(screen.getAllByText("200 élèves enregistrés")).toHaveLength(2);
+
+    // The second folder scrolled far below the view keeps only its height.
+    second.getBoundingClientRect = () => ({ ...first.getBoundingClientRect(), top: 20 * window.innerHeight });
+    fireEvent.scroll(document.querySelector(".student-folders") as HTMLElement);
+    await waitFor(() => expect(lines(second)).toHaveLength(0));
+    expect(second.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${200 * pupilRowHeight}px`);
+    expect(lines(first)).toHaveLength(inView);
   });
 
   it("enrols a new pupil with the fields as typed and keeps the form after a refusal", async () => {

@@ -5,13 +5,11 @@ import {
   Folder,
   FolderOpen,
   NotebookPen,
-  Pencil,
-  Trash2,
   Upload,
   UserPlus,
   UserRound,
 } from "lucide-react";
-import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import {
   Badge,
   Button,
@@ -26,22 +24,21 @@ import {
   SelectInput,
   TextInput,
   YearNotice,
-  LazyPhoto,
   compressImage,
   errorText,
-  formatDate,
   invokeHost,
   usePhotos,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { PupilDocumentDialog } from "./documents/PupilDocumentDialog";
+import { PupilsTable } from "./PupilsTable";
 import { usePupilDocuments, type DocumentKind } from "./documents/pupilDocuments";
 import {
   choiceLabel,
   classFolders,
   headcountText,
-  matchesSearch,
+  pupilFilter,
   type EnrolledStudent,
   type SchoolClass,
   type StudentChoice,
@@ -137,8 +134,8 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
   const writable = viewed && year?.status === "open";
   const noClass = viewed && !classes.loading && classes.rows.length === 0;
-  const shown = enrolled.rows.filter((row) => matchesSearch(row, search));
-  const folders = classFolders(classes.rows, shown);
+  const searchPupils = useMemo(() => pupilFilter(enrolled.rows), [enrolled.rows]);
+  const folders = useMemo(() => classFolders(classes.rows, searchPupils(search)), [classes.rows, searchPupils, search]);
   const searching = search.trim() !== "";
 
   const toggleFolder = (classId: number) =>
@@ -360,71 +357,13 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
                   </span>
                 </button>
                 {open ? (
-                  <div className="table-wrap student-folder-table">
-                    <table>
-                      <thead>
-                        <tr>
-                          <th>Photo</th>
-                          <th>Matricule</th>
-                          <th>Élève</th>
-                          <th>Naissance</th>
-                          <th>Responsable</th>
-                          <th>Téléphone</th>
-                          <th>Actions</th>
-                        </tr>
-                      </thead>
-                      <tbody>
-                        {pupils.map((row) => (
-                          <tr key={row.enrollment_id}>
-                            <td>
-                              <LazyPhoto
-                                photos={photos}
-                                id={row.id}
-                                hasPhoto={row.has_photo}
-                                inline={row.photo_data}
-                                alt=""
-                                className="table-avatar"
-                                placeholder={<UserRound aria-hidden="true" />}
-                              />
-                            </td>
-                            <td>
-                              <code>{row.registration_number}</code>
-                            </td>
-                            <td className="student-name">
-                              <strong>{`${row.last_name} ${row.first_name ?? ""}`}</strong>
-                              <small>{row.gender ?? ""}</small>
-                            </td>
-                            <td>{formatDate(row.birth_date)}</td>
-                            <td>{row.guardian_name || "—"}</td>
-                            <td>{row.guardian_phone || "—"}</td>
-                            <td className="student-actions">
-                              {writable ? (
-                                <div className="row-actions">
-                                  <button
-                                    type="button"
-                                    title="Modifier l’élève"
-                                    aria-label="Modifier l’élève"
-                                    onClick={() => openEdit(row)}
-                                  >
-                                    <Pencil aria-hidden="true" />
-                                  </button>
-                                  <button
-                                    type="button"
-                                    className="danger"
-                                    title="Supprimer l’élève"
-                                    aria-label="Supprimer l’élève"
-                                    onClick={() => setRemoval(row)}
-                                  >
-                                    <Trash2 aria-hidden="true" />
-                                  </button>
-                                </div>
-                              ) : null}
-                            </td>
-                          </tr>
-                        ))}
-                      </tbody>
-                    </table>
-                  </div>
+                  <PupilsTable
+                    pupils={pupils}
+                    photos={photos}
+                    writable={writable}
+                    onEdit={openEdit}
+                    onRemove={setRemoval}
+                  />
                 ) : null}
               </section>
             );

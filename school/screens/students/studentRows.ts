@@ -38,20 +38,33 @@ export type SchoolClass = { id: number; academic_year_id: number; name: string }
 
 export type ClassFolder = { schoolClass: SchoolClass; pupils: EnrolledStudent[] };
 
-// A pupil stays when matricule, names, class and guardian, joined by blanks and in lower case,
-// contain the search text in lower case (the text is not trimmed).
-export function matchesSearch(row: EnrolledStudent, search: string): boolean {
-  const haystack = [row.registration_number, row.last_name, row.first_name, row.class_name, row.guardian_name]
+const pupilSearchText = (row: EnrolledStudent) =>
+  [row.registration_number, row.last_name, row.first_name, row.class_name, row.guardian_name]
     .map((part) => part ?? "")
     .join(" ")
     .toLowerCase();
-  return haystack.includes(search.toLowerCase());
+
+// The search over loaded rows: a pupil stays when matricule, names, class and guardian, joined by
+// blanks and in lower case, contain the search text in lower case (the text is not trimmed). Each
+// row's text is made once per load rather than at every key.
+export function pupilFilter(rows: EnrolledStudent[]): (search: string) => EnrolledStudent[] {
+  const texts = rows.map(pupilSearchText);
+  return (search) => {
+    const wanted = search.toLowerCase();
+    return rows.filter((_, index) => texts[index].includes(wanted));
+  };
 }
 
 // One folder per class of the year, in the classes' order, for the classes that keep a pupil.
 export function classFolders(classes: SchoolClass[], pupils: EnrolledStudent[]): ClassFolder[] {
+  const byClass = new Map<number, EnrolledStudent[]>();
+  for (const row of pupils) {
+    const kept = byClass.get(row.class_id);
+    if (kept) kept.push(row);
+    else byClass.set(row.class_id, [row]);
+  }
   return classes
-    .map((schoolClass) => ({ schoolClass, pupils: pupils.filter((row) => row.class_id === schoolClass.id) }))
+    .map((schoolClass) => ({ schoolClass, pupils: byClass.get(schoolClass.id) ?? [] }))
     .filter((folder) => folder.pupils.length > 0);
 }
 

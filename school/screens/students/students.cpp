@@ -4,6 +4,7 @@
 
 #include "school/screens/students/photo_check.hpp"
 #include "school/blank_text.hpp"
+#include "school/pupils_without_photo.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
@@ -70,8 +71,8 @@ Json reportedAs(const std::string& prefix, const char* uniqueRefusal, Job&& job)
 // (`students.photos`) for the rows the page shows; `has_photo` tells whether there is one.
 const std::string kPupilColumns =
     "s.id, s.registration_number, s.last_name, s.first_name, s.gender, s.birth_date, s.birth_place, "
-    "s.address, s.guardian_name, s.guardian_phone, s.notes, s.created_at, "
-    "(COALESCE(s.photo_data,'')<>'') AS has_photo";
+    "s.address, s.guardian_name, s.guardian_phone, s.notes, s.created_at, " +
+    std::string(kPupilHasPhoto) + " AS has_photo";
 
 // The most photos one call answers: the rows in view, never a whole school at once.
 constexpr std::size_t kMostPhotosPerCall = 200;
@@ -81,8 +82,9 @@ Json listEnrolled(const Json& args, CommandEnv& env) {
         "SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, " +
             kPupilColumns +
             " "
-        "FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
-        "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name",
+        "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
+            " ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
+            "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name",
         Json::array({args["yearId"]}));
 }
 
@@ -103,7 +105,7 @@ Json listChoices(const Json& args, CommandEnv& env) {
         "(SELECT pc.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
         "JOIN classes pc ON pc.id = previous_e.class_id "
         "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
-        "FROM students s ORDER BY s.last_name, s.first_name",
+        "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
         Json::array({args["yearId"]}));
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "school/documents/french_texts.hpp"
+#include "school/pupils_without_photo.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "shell/command_env.hpp"
 
@@ -28,14 +29,15 @@ FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool di
     // Only what the figures read, from the lines the payments screen lists and in its order (sums
     // add up line by line in it).
     rows.payments = db.select(
-        "SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
-        "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
-        "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
+        std::string("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
+                    "JOIN enrollments e ON e.id=p.enrollment_id JOIN ") +
+            kPupilsWithoutPhoto + " ON s.id=e.student_id WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
         year);
     rows.pupils = db.select(
         "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
-        "FROM enrollments e JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
-        "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
+        "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
+            " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+            "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
         year);
     rows.categories = db.select(
         "SELECT pft.*, c.name AS class_name FROM payment_fee_types pft JOIN classes c ON c.id=pft.class_id "

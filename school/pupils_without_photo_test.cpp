@@ -1,0 +1,172 @@
+// The lists read pupils through the index that leaves their photos out, and tell whether a pupil
+// has a photo from the index of those who have one. Here each list is set against the plain query
+// on the pupils' table, on a generated school where pupils share names, some have a photo, some an
+// empty one and some none: same rows, same values, same order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "school/documents/french_texts.hpp"
+#include "school/formatting.hpp"
+#include "school/screens/payments/payments.hpp"
+#include "school/screens/payments/receipts.hpp"
+#include "school/screens/payments/tracking/finance_tracking.hpp"
+#include "school/screens/photos/photos.hpp"
+#include "school/screens/students/students.hpp"
+#include "school/screens/years/screen_test_env.hpp"
+#include "storage/test_support/sample_school.hpp"
+
+namespace tavelune::school {
+namespace {
+
+using Json = shell::Json;
+
+constexpr const char* kPlainPupilColumns =
+    "s.id, s.registration_number, s.last_name, s.first_name, s.gender, s.birth_date, s.birth_place, "
+    "s.address, s.guardian_name, s.guardian_phone, s.notes, s.created_at, "
+    "(COALESCE(s.photo_data,'')<>'') AS has_photo";
+
+std::string textOf(const Json& row, const char* key) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The receipts grouped the plain way: a copy of each first line's columns, sums made in line order.
+Json plainSummaries(const Json& lines) {
+    Json summaries = Json::array();
+    std::unordered_map<std::string, std::size_t> indexOfKey;
+    for (const Json& line : lines) {
+        const auto [found, isNew] = indexOfKey.try_emplace(textOf(line, "receipt_key"), summaries.size());
+        if (isNew) {
+            Json summary = Json::object();
+            for (const char* column : {"id", "receipt_key", "receipt_number", "payment_date", "student", "class_name",
+                                       "method", "mobile_operator", "reference"}) {
+                summary[column] = line.value(column, Json());
+            }
+            summary["categories"] = Json::array();
+            summary["amount"] = 0.0;
+            summaries.push_back(summary);
+        }
+        Json& summary = summaries[found->second];
+        std::string label = textOf(line, "category");
+        if (const std::string month = textOf(line, "period_month"); !month.empty()) {
+            label += " · " + (monthLabel(month).empty() ? month : monthLabel(month));
+        }
+        summary["categories"].push_back(label);
+        summary["amount"] = summary["amount"].get<double>() + numberOrZero(line["amount"]);
+    }
+    return summaries;
+}
+
+struct PupilsWithAndWithoutPhotos : ::testing::Test, testing::ScreenCommands {
+    Json year;
+
+    void SetUp() override {
+        registerStudentsCommands(table);
+        registerPhotosCommands(table);
+        registerPaymentsCommands(table);
+        registerFinanceTrackingCommands(table);
+        signInAs("directeur");
+        const testing::SampleSchool school = db->onWriter([](storage::Connection& c) {
+            return testing::fillSampleSchool(c, {.years = 3, .pupils = 240, .enrolledPerYear = 150, .classesPerYear = 6,
+                                                 .paymentsPerEnrollment = 4});
+        });
+        year = school.yearIds.back();
+        // Names shared by many pupils, so that the order of equal names shows; photos of every kind.
+        db->execute("UPDATE students SET last_name='Rakoto', first_name='Hery' WHERE id%5=0");
+        db->execute("UPDATE students SET last_name='Rabe', first_name=NULL WHERE id%7=0");
+        db->execute("UPDATE students SET photo_data='data:image/jpeg;base64,/9j/'||hex(randomblob(3000)) WHERE id%3=0");
+        db->execute("UPDATE students SET photo_data=NULL WHERE id%3=1 AND id%2=0");
+        db->execute("UPDATE students SET photo_data='' WHERE id%3=2");
+        // Receipts of several lines, monthly and not, with cents.
+        db->execute("UPDATE payments SET batch_id='B-'||enrollment_id, amount=amount+0.25*(id%4) WHERE id%2=0");
+    }
+};
+
+TEST_F(PupilsWithAndWithoutPhotos, EachListMatchesThePlainQueryOnThePupilsTable) {
+    ASSERT_GT(count("SELECT COUNT(*) FROM students WHERE COALESCE(photo_data,'')<>''"), 0);
+    ASSERT_GT(count("SELECT COUNT(*) FROM students WHERE photo_data IS NULL"), 0);
+    struct Case {
+        const char* command;
+        std::string plainSql;
+    };
+    const Case cases[] = {
+        {"students.list",
+         std::string("SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, ") +
+             kPlainPupilColumns +
+             " FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
+             "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name"},
+        {"students.choices",
+         std::string("SELECT ") + kPlainPupilColumns +
+             ", EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+             "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
+             "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+             "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_year, "
+             "(SELECT pc.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+             "JOIN classes pc ON pc.id = previous_e.class_id "
+             "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
+             "FROM students s ORDER BY s.last_name, s.first_name"},
+        {"photos.pupils",
+         "SELECT e.id AS enrollment_id, s.id, s.last_name, s.first_name, s.gender, s.birth_date, "
+         "(COALESCE(s.photo_data,'')<>'') AS has_photo, "
+         "c.id AS class_id, c.name AS class_name FROM enrollments e JOIN students s ON s.id=e.student_id "
+         "JOIN classes c ON c.id=e.class_id WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name"},
+        {"payments.pupils",
+         "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
+         "FROM enrollments e JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+         "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id"},
+    };
+    for (const Case& c : cases) {
+        const Json listed = ok(c.command, {{"yearId", year}});
+        ASSERT_GT(listed.size(), 100u) << c.command;
+        EXPECT_EQ(listed.dump(), rows(c.plainSql, Json::array({year})).dump()) << c.command;
+    }
+}
+
+TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceRowsMatchThePlainReading) {
+    const Json plainLines = rows(
+        std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
+                    "p.mobile_operator, p.reference, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, "
+                    "c.name AS class_name, COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, "
+                    "COALESCE(NULLIF(p.batch_id,''),'LEGACY-'||p.id) AS receipt_key FROM payments p "
+                    "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
+                    "LEFT JOIN classes c ON c.id=e.class_id "
+                    "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
+                    "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
+                    "LEFT JOIN activities a ON a.id=p.activity_id "
+                    "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC"),
+        Json::array({year}));
+    EXPECT_EQ(paymentLines(*db, year).dump(), plainLines.dump());
+    const Json receipts = ok("payments.receipts", {{"yearId", year}});
+    ASSERT_GT(receipts.size(), 100u);
+    ASSERT_LT(receipts.size(), plainLines.size());  // some receipts hold several lines
+    EXPECT_EQ(receipts.dump(), plainSummaries(plainLines).dump());
+
+    const FinanceRows finance = financeRowsOfYear(*db, year, true);
+    EXPECT_EQ(finance.payments.dump(),
+              rows("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
+                   "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
+                   "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
+                   Json::array({year}))
+                  .dump());
+    EXPECT_EQ(finance.pupils.dump(), ok("payments.pupils", {{"yearId", year}}).dump());
+}
+
+TEST_F(PupilsWithAndWithoutPhotos, APhotoSavedOrRemovedShowsAtOnce) {
+    const std::int64_t pupil = count("SELECT MIN(id) FROM students WHERE COALESCE(photo_data,'')=''");
+    const auto hasPhoto = [&] {
+        for (const Json& row : ok("students.choices", {{"yearId", year}})) {
+            if (row["id"] == pupil) return row["has_photo"].get<int>();
+        }
+        return -1;
+    };
+    EXPECT_EQ(hasPhoto(), 0);
+    db->execute("UPDATE students SET photo_data='data:image/png;base64,iVBO' WHERE id=$1", Json::array({pupil}));
+    EXPECT_EQ(hasPhoto(), 1);
+    db->execute("UPDATE students SET photo_data='' WHERE id=$1", Json::array({pupil}));
+    EXPECT_EQ(hasPhoto(), 0);
+}
+
+}  // namespace
+}  // namespace tavelune::school

@@ -1,0 +1,144 @@
+import { act, fireEvent, render } from "@testing-library/react";
+import { useState } from "react";
+import { describe, expect, it } from "vitest";
+import { rowWindow, useRowWindow, useRowsInView, type RowWindow } from "./useRowWindow";
+
+const rowHeight = 50;
+const numbers = (count: number) => Array.from({ length: count }, (_, i) => `ligne ${i}`);
+
+describe("rowWindow", () => {
+  it.each([
+    // count, scrollTop, viewport → first, last
+    ["few rows: all of them", 5, 0, 720, 0, 5],
+    ["at the top: the view and twelve below", 1000, 0, 500, 0, 22],
+    ["scrolled: twelve above and below the view", 1000, 5000, 500, 88, 122],
+    ["at the bottom", 1000, 49500, 500, 978, 1000],
+    ["rows starting below the view: none", 1000, -2000, 500, 0, 0],
+    ["rows starting just below: the first ones", 1000, -600, 720, 0, 15],
+    ["no rows", 0, 0, 720, 0, 0],
+  ])("%s", (_, count, scrollTop, viewport, first, last) => {
+    const window = rowWindow(count, rowHeight, scrollTop, viewport);
+    expect(window).toEqual({ first, last, before: first * rowHeight, after: (count - last) * rowHeight });
+  });
+});
+
+function WindowedRows({ rows, shown }: { rows: string[]; shown: RowWindow }) {
+  return (
+    <>
+      {shown.before > 0 ? <tr className="row-spacer" style={{ height: shown.before }} /> : null}
+      {rows.slice(shown.first, shown.last).map((row) => (
+        <tr key={row} className="row">
+          <td>{row}</td>
+        </tr>
+      ))}
+      {shown.after > 0 ? <tr className="row-spacer" style={{ height: shown.after }} /> : null}
+    </>
+  );
+}
+
+function OwnArea({ rows }: { rows: string[] }) {
+  const shown = useRowWindow(rows.length, rowHeight, rows);
+  return (
+    <div ref={shown.ref} data-testid="area" onScroll={shown.onScroll}>
+      <table>
+        <tbody>
+          <WindowedRows rows={rows} shown={shown} />
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function Searchable({ all }: { all: string[] }) {
+  const [search, setSearch] = useState("");
+  return (
+    <>
+      <input aria-label="search" value={search} onChange={(event) => setSearch(event.target.value)} />
+      <OwnArea rows={all.filter((row) => row.includes(search))} />
+    </>
+  );
+}
+
+const drawn = () => [...document.querySelectorAll("tr.row")].map((row) => row.textContent);
+const spacers = () => [...document.querySelectorAll<HTMLElement>("tr.row-spacer")].map((row) => row.style.height);
+
+describe("useRowWindow", () => {
+  it("draws the rows in view, spacers for the rest, and later rows once scrolled", () => {
+    const { getByTestId } = render(<OwnArea rows={numbers(3000)} />);
+    // The assumed 720 pixels of view: 15 rows, and twelve below.
+    expect(drawn()).toEqual(numbers(27));
+    expect(spacers()).toEqual([`${(3000 - 27) * rowHeight}px`]);
+
+    const area = getByTestId("area");
+    area.scrollTop = 1000 * rowHeight;
+    fireEvent.scroll(area);
+    expect(drawn()[0]).toBe("ligne 988");
+    expect(drawn().at(-1)).toBe("ligne 1026");
+    expect(spacers()).toEqual([`${988 * rowHeight}px`, `${(3000 - 1027) * rowHeight}px`]);
+  });
+
+  it("goes back to the top when a search keeps other rows", () => {
+    const { getByTestId, getByLabelText } = render(<Searchable all={numbers(3000)} />);
+    const area = getByTestId("area");
+    area.scrollTop = 2000 * rowHeight;
+    fireEvent.scroll(area);
+    expect(drawn()[0]).toBe("ligne 1988");
+
+    fireEvent.change(getByLabelText("search"), { target: { value: "ligne 1" } });
+    expect(area.scrollTop).toBe(0);
+    expect(drawn().slice(0, 3)).toEqual(["ligne 1", "ligne 10", "ligne 11"]);
+    expect(spacers()).toHaveLength(1);
+  });
+});
+
+function PageBlock({ rows }: { rows: string[] }) {
+  const shown = useRowsInView<HTMLTableSectionElement>(rows.length, rowHeight);
+  return (
+    <table>
+      <tbody ref={shown.ref} data-testid="block">
+        <WindowedRows rows={rows} shown={shown} />
+      </tbody>
+    </table>
+  );
+}
+
+// Puts the block's top at `top` pixels from the top of the window.
+const placeBlock = (block: HTMLElement, top: number) => {
+  block.getBoundingClientRect = () => ({ top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) });
+};
+
+describe("useRowsInView", () => {
+  it("follows the page's scroll: the rows that come into view are drawn", () => {
+    const { getByTestId } = render(<PageBlock rows={numbers(500)} />);
+    const viewRows = Math.ceil(window.innerHeight / rowHeight);
+    expect(drawn()).toEqual(numbers(viewRows + 12));
+
+    const block = getByTestId("block");
+    placeBlock(block, -300 * rowHeight);
+    act(() => {
+      block.dispatchEvent(new Event("scroll"));
+    });
+    expect(drawn()[0]).toBe("ligne 288");
+    expect(drawn()).toHaveLength(12 + viewRows + 12);
+    expect(spacers()).toEqual([`${288 * rowHeight}px`, `${(500 - 300 - viewRows - 12) * rowHeight}px`]);
+
+    // A block far below the view draws nothing but its height.
+    placeBlock(block, 10 * window.innerHeight);
+    act(() => {
+      block.dispatchEvent(new Event("scroll"));
+    });
+    expect(drawn()).toEqual([]);
+    expect(spacers()).toEqual([`${500 * rowHeight}px`]);
+  });
+
+  it("measures again when drawn with other rows, without waiting for a scroll", () => {
+    const { getByTestId, rerender } = render(<PageBlock rows={numbers(500)} />);
+    placeBlock(getByTestId("block"), 10 * window.innerHeight);
+    rerender(<PageBlock rows={numbers(400)} />);
+    expect(drawn()).toEqual([]);
+    placeBlock(getByTestId("block"), 0);
+    rerender(<PageBlock rows={numbers(300)} />);
+    expect(drawn()[0]).toBe("ligne 0");
+    expect(spacers()).toHaveLength(1);
+  });
+});

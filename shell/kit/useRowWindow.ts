@@ -1,0 +1,86 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject, type UIEvent } from "react";
+
+// A long table draws only the rows in view of its scroll area and a few around them; every row is
+// as high as the others, and two spacers (`before`, `after`, in pixels) stand for the rest, so
+// that thousands of rows scroll as one table.
+export type RowWindow = { first: number; last: number; before: number; after: number };
+
+// Rows drawn beyond each edge of the view, so that a quick scroll shows no blank.
+const rowsAround = 12;
+// The height of the scroll area while the browser cannot tell it (before layout, in tests).
+export const assumedViewport = 720;
+
+// The rows [first, last) of `count` rows of `rowHeight` pixels that meet the view from `scrollTop`
+// over `viewport` pixels, widened by `rowsAround` on each side. `scrollTop` is how far the first
+// row's top lies above the view's top: negative while the rows start below it.
+export function rowWindow(count: number, rowHeight: number, scrollTop: number, viewport: number): RowWindow {
+  const last = Math.max(0, Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + rowsAround));
+  const first = Math.min(Math.max(0, Math.floor(scrollTop / rowHeight) - rowsAround), last);
+  return { first, last, before: first * rowHeight, after: (count - last) * rowHeight };
+}
+
+export type RowWindowState = RowWindow & {
+  // The scroll area: give it to the element that scrolls, with `onScroll`.
+  ref: RefObject<HTMLDivElement>;
+  onScroll: (event: UIEvent<HTMLElement>) => void;
+};
+
+// The window over `count` rows in the scroll area `ref`. When `rows` changes (a new load, a
+// search that keeps other rows), the area goes back to the top.
+export function useRowWindow(count: number, rowHeight: number, rows: unknown): RowWindowState {
+  const ref = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewport, setViewport] = useState(assumedViewport);
+
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setViewport(element.clientHeight || assumedViewport));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  useEffect(() => {
+    if (ref.current) ref.current.scrollTop = 0;
+    setScrollTop(0);
+  }, [rows]);
+
+  const onScroll = useCallback((event: UIEvent<HTMLElement>) => setScrollTop(event.currentTarget.scrollTop), []);
+  return { ...rowWindow(count, rowHeight, scrollTop, viewport), ref, onScroll };
+}
+
+const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.after === b.after;
+
+// The window over `count` rows of a block (`ref`, e.g. a tbody) that scrolls with the page rather
+// than in an area of its own, so that several such blocks (one per folder) share the page's
+// scroll. The view is the window's: the page's scroll area fills it, and a row the area clips is
+// only drawn for nothing. The block is measured at any scroll in the page (caught on its way
+// down, as scroll events do not bubble) and at each drawing (a folder opened above it moves it),
+// and draws again only when the rows in view change.
+export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
+  const ref = useRef<E>(null);
+  // Nothing is drawn before the block is measured (just before the first paint): a search that
+  // opens many folders at once draws only the lines in view, not the first lines of each.
+  const [shown, setShown] = useState<RowWindow>(() => ({ first: 0, last: 0, before: 0, after: count * rowHeight }));
+  const measure = useRef(() => {});
+  measure.current = () => {
+    const block = ref.current;
+    if (!block) return;
+    const next = rowWindow(count, rowHeight, -block.getBoundingClientRect().top, window.innerHeight || assumedViewport);
+    setShown((current) => (sameWindow(current, next) ? current : next));
+  };
+
+  useLayoutEffect(() => measure.current());
+
+  useEffect(() => {
+    const onMove = () => measure.current();
+    document.addEventListener("scroll", onMove, { capture: true, passive: true });
+    window.addEventListener("resize", onMove);
+    return () => {
+      document.removeEventListener("scroll", onMove, { capture: true });
+      window.removeEventListener("resize", onMove);
+    };
+  }, []);
+
+  return { ...shown, ref };
+}

@@ -1,0 +1,46 @@
+import { useCallback, useEffect, useState } from "react";
+
+export type ShownCount = {
+  // How many of the items to draw now, out of `total`.
+  count: number;
+  total: number;
+  // Goes on an element drawn after the last item while some remain (see `MoreOnScroll`).
+  sentinel: (element: Element | null) => void;
+};
+
+// A long list of cards drawn by steps: the first `step` items, then `step` more each time the
+// end of what is drawn comes near the view, so that the screen shows its first cards at once
+// whatever the length. A new `resetKey` (another search, another order) starts from the first
+// step again. Where the browser cannot tell what is in view, every item is drawn.
+export function useShownCount(total: number, resetKey: unknown, step = 40): ShownCount {
+  const observable = typeof IntersectionObserver !== "undefined";
+  const [count, setCount] = useState(step);
+  const [element, setElement] = useState<Element | null>(null);
+
+  useEffect(() => setCount(step), [resetKey, step]);
+
+  // A new observer each time the count grows: its first report tells whether the end is still in
+  // view, and if so the next step follows.
+  useEffect(() => {
+    if (!observable || !element || count >= total) return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) {
+          observer.disconnect();
+          setCount((current) => Math.min(total, current + step));
+        }
+      },
+      { rootMargin: "600px" },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [observable, element, count, total, step]);
+
+  const sentinel = useCallback((found: Element | null) => setElement(found), []);
+  return { count: observable ? Math.min(count, total) : total, total, sentinel };
+}
+
+// The element that stands after the drawn cards while more remain.
+export function MoreOnScroll({ count, total, sentinel }: ShownCount) {
+  return count < total ? <div ref={sentinel} className="more-on-scroll" aria-hidden="true" /> : null;
+}
