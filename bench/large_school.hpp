@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "school/database_seed.hpp"
 #include "storage/connection.hpp"
-#include "storage/open_sequence.hpp"
 #include "storage/test_support/sample_school.hpp"
 
 namespace tavelune::bench {
@@ -45,10 +45,10 @@ inline std::filesystem::path largeSchoolFile(bool withPhotos) {
     {
         storage::Connection c(building);
         c.applySettings();
-        storage::runOpenSequence(c);
+        school::runSchoolOpenSequence(c);
         testing::fillSampleSchool(c, kLargeSchool);
         if (withPhotos) givePhotosToEveryPupil(c);
-        storage::runOpenSequence(c);
+        school::runSchoolOpenSequence(c);
         c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
     for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(building).concat(suffix));

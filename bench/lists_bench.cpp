@@ -16,11 +16,11 @@
 
 #include "bench/large_school.hpp"
 #include "school/http_client.hpp"
+#include "school/test_support/test_school_database.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
-#include "storage/test_support/test_database.hpp"
 
 namespace {
 

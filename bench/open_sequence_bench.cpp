@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "bench/large_school.hpp"
+#include "school/database_seed.hpp"
 #include "storage/connection.hpp"
 #include "storage/database.hpp"
-#include "storage/open_sequence.hpp"
 #include "storage/test_support/test_database.hpp"
 
 namespace {
@@ -26,7 +26,7 @@ void BM_OpenSequenceOnLargeSchool(benchmark::State& state) {
     for (auto _ : state) {
         storage::Connection c(file);
         c.applySettings();
-        storage::runOpenSequence(c);
+        school::runSchoolOpenSequence(c);
     }
 }
 BENCHMARK(BM_OpenSequenceOnLargeSchool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -35,7 +35,7 @@ BENCHMARK(BM_OpenSequenceOnLargeSchool)->Unit(benchmark::kMillisecond)->MinTime(
 void BM_DatabaseOpenOnLargeSchool(benchmark::State& state) {
     const auto& file = largeSchool();
     for (auto _ : state) {
-        storage::Database db({file, storage::runOpenSequence, {}});
+        storage::Database db({file, school::runSchoolOpenSequence, {}});
         db.open();
     }
 }
@@ -49,7 +49,7 @@ void BM_OpenSequenceOnNewDatabase(benchmark::State& state) {
         state.ResumeTiming();
         storage::Connection c(folder / "tavelune.db");
         c.applySettings();
-        storage::runOpenSequence(c);
+        school::runSchoolOpenSequence(c);
     }
 }
 BENCHMARK(BM_OpenSequenceOnNewDatabase)->Unit(benchmark::kMillisecond);

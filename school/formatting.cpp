@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include "shell/text/page_text.hpp"
+
 namespace tavelune::school {
 
 namespace {
@@ -80,40 +82,6 @@ std::string groupThousands(const std::string& whole) {
     return grouped;
 }
 
-// Length of the white space character at the start of `text` (the characters a numeric text may
-// be surrounded by: ASCII spaces and line ends, no-break and other Unicode spaces, byte-order mark).
-std::size_t whiteSpaceAt(std::string_view text) {
-    if (text.empty()) return 0;
-    const auto c = static_cast<unsigned char>(text[0]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') return 1;
-    if (c < 0x80 || text.size() < 2) return 0;
-    const auto c1 = static_cast<unsigned char>(text[1]);
-    if (c == 0xC2 && c1 == 0xA0) return 2;  // U+00A0
-    if (text.size() < 3) return 0;
-    const auto c2 = static_cast<unsigned char>(text[2]);
-    const std::uint32_t cp = (static_cast<std::uint32_t>(c & 0x0F) << 12) | (static_cast<std::uint32_t>(c1 & 0x3F) << 6) |
-                             static_cast<std::uint32_t>(c2 & 0x3F);
-    if ((c & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return 0;
-    const bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-                       cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
-    return space ? 3 : 0;
-}
-
-std::string_view trimWhiteSpace(std::string_view text) {
-    while (std::size_t n = whiteSpaceAt(text)) text.remove_prefix(n);
-    for (;;) {
-        bool trimmed = false;
-        for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
-            if (text.size() >= n && whiteSpaceAt(text.substr(text.size() - n)) == n) {
-                text.remove_suffix(n);
-                trimmed = true;
-                break;
-            }
-        }
-        if (!trimmed) return text;
-    }
-}
-
 std::optional<double> wholeInBase(std::string_view digits, int base) {
     if (digits.empty()) return std::nullopt;
     double value = 0;
@@ -173,7 +141,7 @@ double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 }  // namespace
 
 double numberFromText(std::string_view text) {
-    text = trimWhiteSpace(text);
+    text = shell::trimmedOfBlanks(text);
     if (text.empty()) return 0.0;
     if (text.size() > 2 && text[0] == '0') {
         const char kind = text[1];

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "school/http_client.hpp"
+#include "school/test_support/test_school_database.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 #include "storage/test_support/sample_school.hpp"
-#include "storage/test_support/test_database.hpp"
 
 namespace tavelune::testing {
 namespace {

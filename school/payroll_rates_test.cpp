@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "school/test_support/test_school_database.hpp"
 #include "storage/errors.hpp"
-#include "storage/test_support/test_database.hpp"
 
 namespace tavelune::school {
 namespace {

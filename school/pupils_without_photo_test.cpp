@@ -59,7 +59,7 @@ Json plainSummaries(const Json& lines) {
     return summaries;
 }
 
-struct PupilsWithAndWithoutPhotos : ::testing::Test, testing::ScreenCommands {
+struct PupilsWithAndWithoutPhotos : ::testing::Test, tavelune::testing::ScreenCommands {
     Json year;
 
     void SetUp() override {
@@ -68,8 +68,8 @@ struct PupilsWithAndWithoutPhotos : ::testing::Test, testing::ScreenCommands {
         registerPaymentsCommands(table);
         registerFinanceTrackingCommands(table);
         signInAs("directeur");
-        const testing::SampleSchool school = db->onWriter([](storage::Connection& c) {
-            return testing::fillSampleSchool(c, {.years = 3, .pupils = 240, .enrolledPerYear = 150, .classesPerYear = 6,
+        const tavelune::testing::SampleSchool school = db->onWriter([](storage::Connection& c) {
+            return tavelune::testing::fillSampleSchool(c, {.years = 3, .pupils = 240, .enrolledPerYear = 150, .classesPerYear = 6,
                                                  .paymentsPerEnrollment = 4});
         });
         year = school.yearIds.back();

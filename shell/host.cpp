@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "school/database_seed.hpp"
 #include "school/http_client.hpp"
 #include "shell/application_context.hpp"
 #include "shell/command_env.hpp"
@@ -19,7 +20,6 @@
 #include "storage/data_folder_lock.hpp"
 #include "storage/database.hpp"
 #include "storage/maintenance.hpp"
-#include "storage/open_sequence.hpp"
 
 namespace tavelune::shell {
 namespace {
@@ -96,7 +96,7 @@ int run_host(int argc, char** argv, const HostOptions& options) {
     }
 
     // The services, in the order the page relies on them: database, dialogs, HTTP, then commands.
-    storage::Database database({dataDir / storage::kDatabaseFileName, storage::runOpenSequence, {}});
+    storage::Database database({dataDir / storage::kDatabaseFileName, school::runSchoolOpenSequence, {}});
     Session session;
     school::HttpClient http(school::makeHostTransport(platformOptions.automation));
     Dispatcher* dispatcherOfRun = nullptr;

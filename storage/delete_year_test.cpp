@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/open_sequence.hpp"
 #include "storage/schema.hpp"
 #include "storage/test_support/sample_school.hpp"
 #include "storage/test_support/test_database.hpp"
@@ -47,7 +46,7 @@ Json registrationNumbers(Database& db) {
 
 TEST(DeleteAcademicYear, RemovesAFullyPopulatedYearAndOnlyIt) {
     testing::TempDir folder;
-    auto db = testing::openTestDatabase(folder / "tavelune.db");
+    auto db = testing::openTestDatabaseWith(folder / "tavelune.db", testing::runTestOpenSequence);
     const auto school = db->onWriter([](Connection& c) { return testing::fillSampleSchool(c, kSchool); });
     const std::int64_t first = school.yearIds[0];
 
@@ -81,7 +80,7 @@ TEST(DeleteAcademicYear, RemovesAFullyPopulatedYearAndOnlyIt) {
 
 TEST(DeleteAcademicYear, AYearWhosePupilsAreAllEnrolledElsewhereKeepsEveryPupil) {
     testing::TempDir folder;
-    auto db = testing::openTestDatabase(folder / "tavelune.db");
+    auto db = testing::openTestDatabaseWith(folder / "tavelune.db", testing::runTestOpenSequence);
     const auto school = db->onWriter([](Connection& c) { return testing::fillSampleSchool(c, kSchool); });
 
     deleteAcademicYear(*db, school.yearIds[1]);
@@ -98,7 +97,7 @@ TEST(DeleteAcademicYear, DependsOnTheOrderInWhichTheTablesWereCreated) {
     Connection c(folder / "reversed.db");
     c.applySettings();
     for (std::size_t i = kSchemaTableCount; i-- > 0;) c.execute(schemaStatements[i]);
-    runOpenSequence(c);  // the tables exist already; this adds the indexes and seed rows
+    testing::runTestOpenSequence(c);  // the tables exist already; this adds the indexes and seed rows
     const auto school = testing::fillSampleSchool(c, kSchool);
 
     EXPECT_ANY_THROW(c.execute("DELETE FROM academic_years WHERE id = $1", Json::array({school.yearIds[0]})));

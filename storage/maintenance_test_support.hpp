@@ -16,7 +16,7 @@
 
 #include "storage/data_folder_lock.hpp"
 #include "storage/database.hpp"
-#include "storage/open_sequence.hpp"
+#include "storage/test_support/test_database.hpp"
 
 namespace tavelune::storage::testing {
 
@@ -51,7 +51,7 @@ private:
 inline Database::Options liveDatabase(const fs::path& dataDir) {
     return {dataDir / kDatabaseFileName,
             [](Connection& c) {
-                runOpenSequence(c);
+                tavelune::testing::runTestOpenSequence(c);
                 c.exec(kProbeTable);
             },
             {}};

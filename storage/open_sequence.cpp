@@ -72,7 +72,7 @@ void ensureColumn(Connection& c, const std::string& table, const std::string& co
 }
 
 // The order is fixed: each step may rely on the columns and rows of the steps before it.
-void runOpenSequence(Connection& c) {
+void runOpenSequence(Connection& c, const SeedRows& seed) {
     for (const char* statement : schemaStatements) c.execute(statement);
     addMissingColumns(c, kPhotoAndSettingsColumns);
     seedCertificateTemplate(c);
@@ -88,7 +88,7 @@ void runOpenSequence(Connection& c) {
     for (const char* statement : fixups::kDataFixups) c.execute(statement);
     // The settings row comes after the discipline copy, so a new database copies nothing.
     seedSchoolSettings(c);
-    seedPayrollRates(c);
+    seedPayrollRates(c, seed.payrollRates);
 }
 
 }  // namespace tavelune::storage

@@ -1,5 +1,6 @@
 #pragma once
 #include "storage/connection.hpp"
+#include "storage/seed_rows.hpp"
 
 namespace tavelune::storage {
 
@@ -7,8 +8,8 @@ namespace tavelune::storage {
 // sequence, never user input.
 void ensureColumn(Connection& c, const std::string& table, const std::string& column, const std::string& definition);
 
-// Brings a database of any earlier shape to the current one and seeds its fixed rows. Runs in full
-// at every opening; every step is safe to repeat.
-void runOpenSequence(Connection& c);
+// Brings a database of any earlier shape to the current one and seeds its fixed rows with `seed`.
+// Runs in full at every opening; every step is safe to repeat.
+void runOpenSequence(Connection& c, const SeedRows& seed);
 
 }  // namespace tavelune::storage

@@ -140,7 +140,7 @@ protected:
     // One opening of the program: fresh settings, then the whole sequence.
     void openAgain() {
         reconnect();
-        runOpenSequence(c());
+        testing::runTestOpenSequence(c());
     }
     Connection& c() { return *connection_; }
     Json rows(const std::string& sql) { return c().select(sql); }
@@ -161,7 +161,7 @@ protected:
 };
 
 TEST_F(OpenSequenceTest, NewDatabaseGetsTheWholeSchemaAndTheThreeSeedRowsOnly) {
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
 
     EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 27u);
     EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u + kLookupIndexCount);
@@ -178,28 +178,24 @@ TEST_F(OpenSequenceTest, NewDatabaseGetsTheWholeSchemaAndTheThreeSeedRowsOnly) {
                               {"authorization_date", ""}, {"director_name", ""}, {"slogan", ""}, {"currency", "MGA"},
                               {"school_discipline", ""}, {"logo_data", ""}, {"background_color", "#eef7f5"}}));
 
+    // The payroll row holds what the caller's seed gave, whole numbers as integers where the column is.
     const Json rates = one("SELECT *, typeof(cnaps_employee) AS real_type, typeof(family_reduction_limit) AS int_type "
                            "FROM payroll_rates");
     EXPECT_EQ(rates, Json({{"id", 1},
-                           {"effective_date", "2026-03-01"},
-                           {"cnaps_employee", 1.0},
-                           {"cnaps_employer", 13.0},
-                           {"ostie_employee", 1.0},
-                           {"ostie_employer", 5.0},
-                           {"contribution_ceiling", 2400000.0},
-                           {"family_reduction", 2000.0},
-                           {"family_reduction_limit", 6},
-                           {"irsa_minimum", 3000.0},
-                           {"irsa_brackets",
-                            R"([{"from":0,"to":350000,"rate":0},{"from":350000,"to":400000,"rate":5},)"
-                            R"({"from":400000,"to":500000,"rate":10},{"from":500000,"to":600000,"rate":15},)"
-                            R"({"from":600000,"to":4000000,"rate":20},{"from":4000000,"to":null,"rate":25}])"},
+                           {"effective_date", "2001-02-03"},
+                           {"cnaps_employee", 1.5},
+                           {"cnaps_employer", 12.0},
+                           {"ostie_employee", 2.0},
+                           {"ostie_employer", 4.5},
+                           {"contribution_ceiling", 1000000.0},
+                           {"family_reduction", 1500.0},
+                           {"family_reduction_limit", 4},
+                           {"irsa_minimum", 2500.0},
+                           {"irsa_brackets", R"([{"from":0,"to":null,"rate":10}])"},
                            {"remote_url", ""},
                            {"auto_update", 1},
                            {"last_checked_at", nullptr},
-                           {"source_note",
-                            "IRSA Loi de finances 2026 ; plafond CNaPS/OSTIE applicable au 01/03/2026. Valeurs "
-                            "modifiables."},
+                           {"source_note", "Taux d’essai"},
                            {"real_type", "real"},
                            {"int_type", "integer"}}));
 
@@ -220,7 +216,7 @@ TEST_F(OpenSequenceTest, NewDatabaseGetsTheWholeSchemaAndTheThreeSeedRowsOnly) {
 }
 
 TEST_F(OpenSequenceTest, TheSeedBodyHoldsTheEightPlaceholdersInOrder) {
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
     const std::string body = one("SELECT body FROM certificate_templates WHERE id=1")["body"].get<std::string>();
     std::vector<std::string> found;
     const std::regex placeholder(R"(\{\{[A-Z_]+\}\})");
@@ -236,15 +232,15 @@ TEST_F(OpenSequenceTest, TheSeedBodyHoldsTheEightPlaceholdersInOrder) {
 TEST_F(OpenSequenceTest, OpeningTwiceThroughTheDatabaseChangesNothing) {
     const auto file = folder_ / "twice.db";
     {
-        auto db = testing::openTestDatabase(file);
+        auto db = testing::openTestDatabaseWith(file, testing::runTestOpenSequence);
         db->onWriter([](Connection& w) { testing::fillSampleSchool(w, {}); });
     }
     std::string first;
     {
-        auto db = testing::openTestDatabase(file);
+        auto db = testing::openTestDatabaseWith(file, testing::runTestOpenSequence);
         first = db->onWriter([](Connection& w) { return testing::dumpDatabase(w); });
     }
-    auto db = testing::openTestDatabase(file);
+    auto db = testing::openTestDatabaseWith(file, testing::runTestOpenSequence);
     EXPECT_EQ(db->onWriter([](Connection& w) { return testing::dumpDatabase(w); }), first);
     EXPECT_NE(first.find("Classe 3"), std::string::npos);
 }
@@ -357,7 +353,7 @@ TEST_F(OpenSequenceTest, FixUpsActAgainOnLaterChanges) {
 }
 
 TEST_F(OpenSequenceTest, CertificateTemplateOneComesBackUnlessItsNameIsTaken) {
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
     c().execute("UPDATE certificate_templates SET body='Texte modifié' WHERE id=1");
     openAgain();
     EXPECT_EQ(one("SELECT body FROM certificate_templates WHERE id=1")["body"], "Texte modifié");
@@ -380,7 +376,7 @@ TEST_F(OpenSequenceTest, LegacyDisciplineTextMadeOfBlanksMakesNoSection) {
         "CREATE TABLE school_settings (id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL DEFAULT 'x', "
         "school_discipline TEXT DEFAULT '');"
         "INSERT INTO school_settings (id, school_discipline) VALUES (1, '    ');");
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
     EXPECT_EQ(count("school_discipline_sections"), 0u);
 }
 
@@ -389,7 +385,7 @@ TEST_F(OpenSequenceTest, ASequenceStoppedHalfWayCompletesAtTheNextOpening) {
     // An earlier opening got as far as the user columns, then failed.
     for (const char* column : {"last_name", "first_name"}) ensureColumn(c(), "users", column, "TEXT DEFAULT ''");
     c().execute("CREATE TABLE IF NOT EXISTS school_discipline_sections (id INTEGER PRIMARY KEY)");
-    EXPECT_ANY_THROW(runOpenSequence(c()));  // the section table of a wrong shape stops the sequence
+    EXPECT_ANY_THROW(testing::runTestOpenSequence(c()));  // the section table of a wrong shape stops the sequence
 
     c().exec("DROP TABLE school_discipline_sections");
     openAgain();
@@ -407,9 +403,9 @@ namespace {
 // A school with nothing to repair must not pay a full read of its large tables at each start:
 // every fix-up that touches grades or payments finds its rows through an index.
 TEST_F(OpenSequenceTest, FixUpsOfTheLargeTablesReadThroughAnIndex) {
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
     testing::fillSampleSchool(c(), {});
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
     int checked = 0;
     for (const std::string statement : fixups::kDataFixups) {
         if (statement.rfind("UPDATE grades", 0) != 0 && statement.rfind("UPDATE payments", 0) != 0) continue;
@@ -428,7 +424,7 @@ TEST_F(OpenSequenceTest, FixUpsOfTheLargeTablesReadThroughAnIndex) {
 // The year's payments newest first, as the receipts list and the latest payments read them, come
 // in the order of an index rather than through a sort of the whole year.
 TEST_F(OpenSequenceTest, YearsPaymentsNewestFirstNeedNoSort) {
-    runOpenSequence(c());
+    testing::runTestOpenSequence(c());
     for (const std::string tail : {"", " LIMIT 6"}) {
         const std::string statement =
             "SELECT p.id FROM payments p JOIN enrollments e ON e.id=p.enrollment_id "

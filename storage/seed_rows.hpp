@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "storage/connection.hpp"
 
 namespace tavelune::storage {
@@ -12,12 +14,31 @@ inline constexpr const char* kSeedCertificateBody =
     "Le présent certificat est délivré à l'intéressé(e) pour servir et valoir ce que de droit.";
 
 inline constexpr const char* kSeedSchoolName = "Mon établissement";
-inline constexpr const char* kSeedPayrollRatesNote =
-    "IRSA Loi de finances 2026 ; plafond CNaPS/OSTIE applicable au 01/03/2026. Valeurs modifiables.";
+
+// Row 1 of payroll_rates as a new database gets it. Its values are payroll's knowledge, so the
+// school layer supplies them.
+struct PayrollRatesSeed {
+    std::string effective_date;
+    double cnaps_employee = 0;
+    double cnaps_employer = 0;
+    double ostie_employee = 0;
+    double ostie_employer = 0;
+    double contribution_ceiling = 0;
+    double family_reduction = 0;
+    double family_reduction_limit = 0;
+    double irsa_minimum = 0;
+    std::string irsa_brackets;  // the stored JSON text
+    std::string source_note;
+};
+
+// The seed values the open sequence receives from the layer that opens the database.
+struct SeedRows {
+    PayrollRatesSeed payrollRates;
+};
 
 // Each inserts its row 1 unless a row with that id (or a unique value it would repeat) exists.
 void seedCertificateTemplate(Connection& c);
 void seedSchoolSettings(Connection& c);
-void seedPayrollRates(Connection& c);
+void seedPayrollRates(Connection& c, const PayrollRatesSeed& rates);
 
 }  // namespace tavelune::storage

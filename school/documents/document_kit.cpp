@@ -5,6 +5,7 @@
 #include <wctype.h>
 
 #include "school/documents/text_fit.hpp"
+#include "shell/text/utf8.hpp"
 #include "storage/database.hpp"
 
 namespace tavelune::school::pdf {
@@ -38,21 +39,6 @@ bool isLetterOrDigit(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     locale_t classes = unicodeClasses();
     return classes ? iswalnum_l(static_cast<wint_t>(c), classes) != 0 : true;
-}
-
-// The next code point and its length in bytes; 0 for a byte that starts no valid sequence.
-size_t nextCodePoint(std::string_view s, char32_t& c) {
-    auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    size_t length = b(0) < 0x80 ? 1 : b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC2 ? 2 : 0;
-    if (length == 0 || s.size() < length || b(0) > 0xF4) return 0;
-    c = length == 1 ? b(0) : b(0) & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b(i) & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
 }
 
 }  // namespace
@@ -173,17 +159,16 @@ std::string safeFileName(std::string_view value) {
     std::string out;
     bool inRun = false;
     while (!value.empty()) {
-        char32_t c = 0;
-        size_t length = nextCodePoint(value, c);
-        bool kept = length > 0 && (c == '_' || c == '-' || isLetterOrDigit(c));
-        if (kept) {
-            out.append(value.substr(0, length));
+        const shell::utf8::CodePoint next = shell::utf8::codePointAt(value, 0);
+        const char32_t c = next.value;
+        if (next.wellFormed && (c == '_' || c == '-' || isLetterOrDigit(c))) {
+            out.append(value.substr(0, next.length));
             inRun = false;
         } else if (!inRun) {
             out += '_';
             inRun = true;
         }
-        value.remove_prefix(std::max<size_t>(length, 1));
+        value.remove_prefix(next.length);
     }
     return out;
 }

@@ -6,7 +6,7 @@
 #include "school/documents/pdf_probe_test_support.hpp"
 #include "school/documents/sample_images_test_support.hpp"
 #include "school/documents/table_layout.hpp"
-#include "storage/test_support/test_database.hpp"
+#include "school/test_support/test_school_database.hpp"
 
 namespace tavelune::school::pdf {
 namespace {

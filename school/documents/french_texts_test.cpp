@@ -8,9 +8,9 @@
 #include <regex>
 
 #include "school/http_client.hpp"
+#include "school/test_support/test_school_database.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
-#include "storage/test_support/test_database.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

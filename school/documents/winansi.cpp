@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "shell/text/utf8.hpp"
+
 namespace tavelune::school::pdf {
 namespace {
 
@@ -53,34 +55,6 @@ Converter& decoder() {
     return converter;
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `s` and its code point, or 0 when the
-// bytes there are not one.
-size_t decodeUtf8(std::string_view s, char32_t& codePoint) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(0);
-    size_t length;
-    char32_t min;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, codePoint = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, codePoint = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, codePoint = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
-    }
-    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
-    return length;
-}
-
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -96,10 +70,9 @@ std::string toWinAnsi(std::string_view utf8) {
     while (left > 0) {
         if (encoder().convert(in, left, out) == 0) break;
         // Stopped on a character CP1252 lacks, on bytes that are not UTF-8, or on a cut sequence.
-        char32_t codePoint = 0;
-        size_t length = decodeUtf8(std::string_view(in, left), codePoint);
-        out.push_back(length > 0 && codePoint == U'\u202F' ? '\xA0' : '?');
-        length = std::max<size_t>(length, 1);
+        const shell::utf8::CodePoint next = shell::utf8::codePointAt(std::string_view(in, left), 0);
+        out.push_back(next.wellFormed && next.value == U'\u202F' ? '\xA0' : '?');
+        const size_t length = next.wellFormed ? next.length : 1;  // one '?' for each byte that is not UTF-8
         in += length;
         left -= length;
     }

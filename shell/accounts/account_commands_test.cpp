@@ -3,11 +3,11 @@
 #include <future>
 
 #include "school/http_client.hpp"
-#include "shell/dialogs_test_support.hpp"
+#include "school/test_support/test_school_database.hpp"
 #include "shell/accounts/accounts.hpp"
+#include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 #include "storage/errors.hpp"
-#include "storage/test_support/test_database.hpp"
 
 namespace tavelune::school {
 void registerStartupCommands(shell::CommandTable& table);

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "shell/accounts/answer_normalization.hpp"
-#include "shell/accounts/page_text.hpp"
 #include "shell/accounts/password_hash.hpp"
+#include "shell/text/page_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::shell {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "school/test_support/test_school_database.hpp"
 #include "shell/accounts/answer_normalization.hpp"
 #include "shell/accounts/password_hash.hpp"
 #include "storage/errors.hpp"
-#include "storage/test_support/test_database.hpp"
 
 namespace tavelune::shell {
 namespace {

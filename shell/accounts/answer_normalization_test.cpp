@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/accounts/page_text.hpp"
 
 namespace tavelune::shell {
 namespace {
@@ -44,18 +43,6 @@ TEST(AnswerNormalizationTest, MatchesThePageScriptOnEverySample) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-}
-
-TEST(PageTextTest, TrimRemovesEveryPageWhiteSpaceAtBothEndsOnly) {
-    EXPECT_EQ(trimBlanks("\xC2\xA0\t rasoa  be\xE2\x80\xAF\xE3\x80\x80\n"), "rasoa  be");
-    EXPECT_EQ(trimBlanks(" \xEF\xBB\xBF "), "");
-    EXPECT_EQ(trimBlanks("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // a zero-width space is not white space
-}
-
-TEST(PageTextTest, LengthsCountCharactersNotBytes) {
-    EXPECT_EQ(characterCount("Éla"), 3u);
-    EXPECT_EQ(characterCount("e\xCC\x81"), 2u);  // as typed: a letter and its mark
-    EXPECT_EQ(characterCount(""), 0u);
 }
 
 }  // namespace

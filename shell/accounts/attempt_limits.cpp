@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/accounts/page_text.hpp"
+#include "shell/text/page_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::shell {

@@ -5,9 +5,11 @@ import type { AcademicYear, SessionUser } from "./screenProps";
 type Answer = ((args: Record<string, unknown>) => unknown) | object | string | number | boolean | null;
 
 export type FakeHost = {
+  calls: { name: string; args: Record<string, unknown> }[];
   on: (name: string, answer: Answer) => void;
   fail: (name: string, message: string) => void;
   hold: (name: string) => () => void;
+  holdAll: () => () => void;
   callsOf: (name: string) => Record<string, unknown>[];
   uninstall: () => void;
 };
@@ -18,8 +20,10 @@ export function installFakeHost(): FakeHost {
   const answers = new Map<string, Answer>();
   const failures = new Map<string, string>();
   const held = new Map<string, Promise<void>>();
-  const calls: { name: string; args: Record<string, unknown> }[] = [];
+  let allHeld: Promise<void> | undefined;
+  const calls: FakeHost["calls"] = [];
   const postMessage = async (message: string) => {
+    await allHeld;
     const { name, args } = JSON.parse(message) as { name: string; args: Record<string, unknown> };
     calls.push({ name, args });
     await held.get(name);
@@ -32,6 +36,7 @@ export function installFakeHost(): FakeHost {
   };
   (window as HostWindow).webkit = { messageHandlers: { tavelune: { postMessage } } };
   return {
+    calls,
     on: (name, answer) => {
       failures.delete(name);
       answers.set(name, answer);
@@ -43,6 +48,15 @@ export function installFakeHost(): FakeHost {
       held.set(name, new Promise<void>((ok) => (release = ok)));
       return () => {
         held.delete(name);
+        release();
+      };
+    },
+    // Holds every command's answers (and their calls) until the returned function is called.
+    holdAll: () => {
+      let release = () => {};
+      allHeld = new Promise<void>((ok) => (release = ok));
+      return () => {
+        allHeld = undefined;
         release();
       };
     },

@@ -192,3 +192,76 @@ SampleSchool fillSampleSchool(Connection& c, const SampleSchoolSize& size) {
 }
 
 }  // namespace tavelune::testing
+
+namespace tavelune::testing {
+
+SchoolRows::SchoolRows(storage::Database& db)
+    : execute_([&db](const std::string& sql, const Json& params) { return db.execute(sql, params); }) {}
+
+SchoolRows::SchoolRows(Connection& c)
+    : execute_([&c](const std::string& sql, const Json& params) { return c.execute(sql, params); }) {}
+
+std::int64_t SchoolRows::insert(const std::string& table, const Json& columns) {
+    std::string names;
+    std::string places;
+    Json values = Json::array();
+    for (const auto& [name, value] : columns.items()) {
+        names += (values.empty() ? "" : ",") + name;
+        values.push_back(value);
+        places += (values.size() == 1 ? "$" : ",$") + std::to_string(values.size());
+    }
+    return execute_("INSERT INTO " + table + " (" + names + ") VALUES (" + places + ")", values).lastInsertId;
+}
+
+std::int64_t SchoolRows::year(const std::string& label, const std::string& start, const std::string& end, YearState state) {
+    const std::int64_t id = insert("academic_years", {{"label", label},
+                                                      {"start_date", start},
+                                                      {"end_date", end},
+                                                      {"is_active", state == YearState::Active ? 1 : 0}});
+    if (state == YearState::Closed) closeYear(id);
+    return id;
+}
+
+void SchoolRows::closeYear(std::int64_t yearId) {
+    execute_("UPDATE academic_years SET status='closed',is_active=0,closed_at=CURRENT_TIMESTAMP WHERE id=$1",
+             Json::array({yearId}));
+}
+
+std::int64_t SchoolRows::classIn(std::int64_t yearId, const std::string& name, const std::string& room) {
+    return insert("classes", {{"academic_year_id", yearId}, {"name", name}, {"room", room}});
+}
+
+std::int64_t SchoolRows::pupil(const std::string& number, const std::string& last, const std::string& first,
+                               const Json& more) {
+    Json columns = {{"registration_number", number}, {"last_name", last}, {"first_name", first}};
+    columns.update(more);
+    return insert("students", columns);
+}
+
+std::int64_t SchoolRows::enrol(std::int64_t yearId, std::int64_t classId, std::int64_t studentId, const std::string& date) {
+    return insert("enrollments",
+                  {{"academic_year_id", yearId}, {"student_id", studentId}, {"class_id", classId}, {"enrollment_date", date}});
+}
+
+std::int64_t SchoolRows::enrolNewPupil(std::int64_t yearId, std::int64_t classId, const std::string& number,
+                                       const std::string& last, const std::string& first, const std::string& date) {
+    return enrol(yearId, classId, pupil(number, last, first), date);
+}
+
+std::int64_t SchoolRows::teacher(const std::string& number, const std::string& last, const std::string& first,
+                                 const Json& more) {
+    Json columns = {{"employee_number", number}, {"last_name", last}, {"first_name", first}};
+    columns.update(more);
+    return insert("teachers", columns);
+}
+
+std::int64_t SchoolRows::subject(std::int64_t yearId, const std::string& name, double coefficient,
+                                 const std::vector<std::int64_t>& classIds) {
+    const std::int64_t id =
+        insert("subjects", {{"academic_year_id", yearId}, {"name", name}, {"default_coefficient", coefficient}});
+    for (const std::int64_t classId : classIds)
+        insert("subject_classes", {{"academic_year_id", yearId}, {"subject_id", id}, {"class_id", classId}});
+    return id;
+}
+
+}  // namespace tavelune::testing

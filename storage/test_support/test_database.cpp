@@ -20,8 +20,30 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::unique_ptr<storage::Database> openTestDatabase(const std::filesystem::path& file, storage::WriteQueue::Options queue) {
-    auto db = std::make_unique<storage::Database>(storage::Database::Options{file, storage::runOpenSequence, std::move(queue)});
+const storage::SeedRows& testSeedRows() {
+    static const storage::SeedRows seed{.payrollRates = {
+                                            .effective_date = "2001-02-03",
+                                            .cnaps_employee = 1.5,
+                                            .cnaps_employer = 12,
+                                            .ostie_employee = 2,
+                                            .ostie_employer = 4.5,
+                                            .contribution_ceiling = 1000000,
+                                            .family_reduction = 1500,
+                                            .family_reduction_limit = 4,
+                                            .irsa_minimum = 2500,
+                                            .irsa_brackets = R"([{"from":0,"to":null,"rate":10}])",
+                                            .source_note = "Taux d’essai",
+                                        }};
+    return seed;
+}
+
+void runTestOpenSequence(storage::Connection& c) { storage::runOpenSequence(c, testSeedRows()); }
+
+std::unique_ptr<storage::Database> openTestDatabaseWith(const std::filesystem::path& file,
+                                                        storage::Database::OpenSequence openSequence,
+                                                        storage::WriteQueue::Options queue) {
+    auto db = std::make_unique<storage::Database>(
+        storage::Database::Options{file, std::move(openSequence), std::move(queue)});
     db->open();
     return db;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "storage/database.hpp"
+#include "storage/seed_rows.hpp"
 
 namespace tavelune::testing {
 
@@ -22,9 +23,15 @@ private:
     std::filesystem::path path_;
 };
 
-// The program's database on the given file, already opened through the real open sequence.
-std::unique_ptr<storage::Database> openTestDatabase(const std::filesystem::path& file,
-                                                    storage::WriteQueue::Options queue = {});
+// Seed values for storage's own tests, unlike the school's, so that a test sees where a value
+// comes from; and the open sequence with them.
+const storage::SeedRows& testSeedRows();
+void runTestOpenSequence(storage::Connection& c);
+
+// A database on the given file, already opened through `openSequence`.
+std::unique_ptr<storage::Database> openTestDatabaseWith(const std::filesystem::path& file,
+                                                        storage::Database::OpenSequence openSequence,
+                                                        storage::WriteQueue::Options queue = {});
 
 // Every schema entry and every row of every table (AUTOINCREMENT counters included), as one text:
 // two databases with the same dump hold the same data in the same shape.

@@ -2,6 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { sleep, startApp } from "./harness.mjs";
+import { shot } from "./school_steps.mjs";
 
 const question = "Iza no anaran'ny sekoly nianaranao taloha ?";
 
@@ -20,11 +21,6 @@ async function setValue(app, selector, value) {
      return true;`,
     [selector, value],
   );
-}
-
-// Screenshots show the last painted frame: wait for two frames after the change.
-async function painted(app) {
-  await app.asyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
 }
 
 const count = (app, selector) => app.script("return document.querySelectorAll(arguments[0]).length", [selector]);
@@ -54,8 +50,7 @@ test("a first account on an empty database signs in, completes its forced profil
   try {
     await app.waitFor(".login-screen");
     await app.waitForText("Connexion", ".login-panel h2");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/accounts-login.png");
+    await shot(app, "build/e2e-shots/accounts-login.png");
 
     await app.clickText("Créer un compte hors ligne", ".auth-links button");
     await app.waitFor("form.auth-long-form");
@@ -91,8 +86,7 @@ test("a first account on an empty database signs in, completes its forced profil
     assert.deepEqual(await texts(app, ".user-pill strong"), ["Rakoto Jean"]);
     assert.equal(await count(app, ".sidebar > nav > button"), 14);
     assert.ok((await texts(app, ".year-indicator")).join("").includes("Aucune année active"));
-    await painted(app);
-    await app.screenshot("build/e2e-shots/accounts-frame.png");
+    await shot(app, "build/e2e-shots/accounts-frame.png");
 
     // Sign-out brings back a fresh sign-in screen; the session is gone in C++ too.
     await app.click(await app.find(".topbar-logout"));
@@ -127,8 +121,7 @@ test("a secretary sees thirteen modules, and a new director account needs an exi
     await app.waitFor("input[name=directorUsername]");
     await app.waitForText("Identifiant d’un directeur", "label");
     await app.waitForText("Mot de passe de ce directeur", "label");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/accounts-register-approval.png");
+    await shot(app, "build/e2e-shots/accounts-register-approval.png");
     await app.click(await app.find("select[name=role] option[value=secretaire]"));
     await app.waitUntil(async () => (await count(app, "input[name=directorUsername]")) === 0, 5000, "approval fields to go");
     await app.clickText("J’ai déjà un compte", ".auth-links button");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, field, fill, setValue, openModule, toast, modalGone, painted, signUpAndIn, createYear, ELEMENT, ref } from "./school_steps.mjs";
+import { rows, field, fill, setValue, openModule, toast, modalGone, signUpAndIn, createYear, ELEMENT, ref, shot } from "./school_steps.mjs";
 
 const cards = (app) =>
   app.script(
@@ -104,8 +104,7 @@ test("activities: creation, participants by class and the detailed report", asyn
     assert.equal(await subtitle(app), "2 élève(s) sélectionné(s)");
     await setValue(app, await app.find(".modal .search-box input"), " 6E a");
     await app.waitUntil(async () => (await app.script("return document.querySelectorAll('.modal .check-card').length")) === 2, 10000, "search");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/activities-participants.png");
+    await shot(app, "build/e2e-shots/activities-participants.png");
     await app.clickText("Enregistrer les participants", ".modal button");
     await toast(app, "2 participant(s) enregistré(s).");
     await modalGone(app);
@@ -115,8 +114,7 @@ test("activities: creation, participants by class and the detailed report", asyn
                  JOIN students s ON s.id = e.student_id ORDER BY n`).map((r) => r.n),
       ["M-1", "M-3"],
     );
-    await painted(app);
-    await app.screenshot("build/e2e-shots/activities-cards.png");
+    await shot(app, "build/e2e-shots/activities-cards.png");
 
     // The detailed report through the save dialog.
     const pdf = join(app.dataHome, "activites.pdf");

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { ELEMENT, rows, sql, setValue, openModule, toast, painted, signUpAndIn, createYear } from "./school_steps.mjs";
+import { ELEMENT, rows, sql, setValue, openModule, toast, signUpAndIn, createYear, waitForEqual, shot } from "./school_steps.mjs";
 
 // The UTC day `days` away from today, as the page takes today.
 const day = (days) => new Date(Date.now() + days * 86400000).toISOString().slice(0, 10);
@@ -13,19 +13,12 @@ const tiles = (app) =>
     `return [...document.querySelectorAll(".attendance-stats .stat-card")].map((t) => t.querySelector("span").textContent + " " + t.querySelector("strong").textContent);`,
   );
 
-async function waitForTiles(app, expected) {
-  let seen;
-  try {
-    await app.waitUntil(async () => JSON.stringify((seen = await tiles(app))) === JSON.stringify(expected), 10000, "tiles");
-  } catch {
-    assert.deepEqual(seen, expected);
-  }
-}
-
 async function control(app, selector) {
   const found = await app.waitUntil(() => app.script("return document.querySelector(arguments[0]);", [selector]), 10000, selector);
   return found[ELEMENT];
 }
+
+const waitForTiles = (app, expected) => waitForEqual(app, () => tiles(app), expected, "tiles");
 
 test("attendance: a day's sheet is saved for the whole class and a day outside the year is refused", async () => {
   const app = await startApp();
@@ -52,8 +45,7 @@ test("attendance: a day's sheet is saved for the whole class and a day outside t
     await setValue(app, await control(app, 'input[aria-label="Motif de Rakoto Zoé"]'), "  Malade  ");
     await setValue(app, await control(app, 'select[aria-label="Statut de Rabe Ando"]'), "late");
     await waitForTiles(app, ["Présents 0", "Absents 1", "En retard 1", "Justifiés 0"]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/attendance-sheet.png");
+    await shot(app, "build/e2e-shots/attendance-sheet.png");
 
     await app.clickText("Enregistrer la feuille", ".page-actions button");
     await toast(app, "Présences et absences enregistrées.");

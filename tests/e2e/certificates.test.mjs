@@ -8,7 +8,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { crc32, deflateRawSync } from "node:zlib";
 import { startApp } from "./harness.mjs";
-import { sql, rows, fill, openModule, toast, painted, signUpAndIn, createYear, answerPrompt } from "./school_steps.mjs";
+import { sql, rows, fill, openModule, toast, signUpAndIn, createYear, answerPrompt, shot } from "./school_steps.mjs";
 
 // A ZIP archive of deflated entries, as a word processor writes a DOCX.
 function zipArchive(entries) {
@@ -131,8 +131,7 @@ test("certificates: importing a DOCX template, saving it, issuing a PDF and dele
     // Issued for the pupil: the filled body, the upper-case title and the automatic number.
     await fill(app, "Élève", String(enrollmentId), ".certificate-workspace");
     await fill(app, "Date de délivrance", "2026-06-30", ".certificate-workspace");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/certificates.png");
+    await shot(app, "build/e2e-shots/certificates.png");
     const pdf = join(app.dataHome, "certificat.pdf");
     app.dialogScript([pdf]);
     await app.clickText("Générer le certificat PDF", ".certificate-workspace button");

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { rows, sql, fill, openModule, toast, modalGone, painted, signUpAndIn, signIn, createYear } from "./school_steps.mjs";
+import { rows, sql, fill, openModule, toast, modalGone, painted, signUpAndIn, signIn, createYear, signOut, waitForEqual, shot } from "./school_steps.mjs";
 
 // The UTC day `days` away from today, as the page takes today.
 const day = (days) => new Date(Date.now() + days * 86400000).toISOString().slice(0, 10);
@@ -18,15 +18,6 @@ const eventCards = (app) =>
        [...card.querySelectorAll(".event-card h3")].map((h) => h.textContent),
      ]));`,
   );
-
-async function waitForEventCards(app, expected) {
-  let seen;
-  try {
-    await app.waitUntil(async () => JSON.stringify((seen = await eventCards(app))) === JSON.stringify(expected), 10000, "event cards");
-  } catch {
-    assert.deepEqual(seen, expected);
-  }
-}
 
 async function clickOnEvent(app, title, label) {
   const button = await app.waitUntil(
@@ -42,15 +33,12 @@ async function clickOnEvent(app, title, label) {
   await app.click(Object.values(button)[0]);
 }
 
+const waitForEventCards = (app, expected) => waitForEqual(app, () => eventCards(app), expected, "event cards");
+
 const statTiles = (app) =>
   app.script(
     `return [...document.querySelectorAll(".stat-card")].map((t) => t.querySelector("span").textContent + " = " + t.querySelector("strong").textContent);`,
   );
-
-async function signOut(app) {
-  await app.clickText("Déconnexion", ".topbar button");
-  await app.waitFor(".login-screen");
-}
 
 test("events and dashboard: calendar writes, figures by role, a closed year read-only", async () => {
   const app = await startApp();
@@ -111,8 +99,7 @@ test("events and dashboard: calendar writes, figures by role, a closed year read
     await app.clickText("Supprimer", ".modal .form-actions button");
     await toast(app, "Événement supprimé.");
     await waitForEventCards(app, { "À venir": ["Réunion des parents"] });
-    await painted(app);
-    await app.screenshot("build/e2e-shots/events-list.png");
+    await shot(app, "build/e2e-shots/events-list.png");
 
     // Known figures: one pupil paying 250.000 Ar, 60.000 Ar of expenses, 100.000 Ar of net salary.
     sql(
@@ -138,8 +125,7 @@ test("events and dashboard: calendar writes, figures by role, a closed year read
     await app.waitForText("Salaires nets100.000 Ar", ".finance-summary");
     await app.waitForText("Paiement · 05/10/2025", ".activity-list");
     await app.waitForText("Préau", ".dashboard-events");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/dashboard-director.png");
+    await shot(app, "build/e2e-shots/dashboard-director.png");
 
     // A secretary's dashboard: the payments received, and C++ answers her no other money figure.
     await signOut(app);

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, sql, fill, openModule, openTab, toast, modalGone, painted, signUpAndIn, createYear, ELEMENT } from "./school_steps.mjs";
+import { rows, sql, fill, openModule, openTab, toast, modalGone, signUpAndIn, createYear, ELEMENT, shot } from "./school_steps.mjs";
 
 const expenseRows = (app) =>
   app.script(
@@ -60,8 +60,7 @@ test("expenses and accounting: record, delete, period figures and the PDF report
       ["03/10/2025", "Fournitures", "Ramettes de papier", "F-12", "60.000 Ar"],
     ]);
     assert.equal(await tile(app, "Dépenses affichées"), "75.000 Ar");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/expenses.png");
+    await shot(app, "build/e2e-shots/expenses.png");
 
     const button = await app.script(`return document.querySelector(".expenses-card tbody tr button[aria-label='Supprimer']")`);
     await app.click(button[ELEMENT]);
@@ -80,8 +79,7 @@ test("expenses and accounting: record, delete, period figures and the PDF report
     await fill(app, "Du", "2025-10-01", ".card");
     await app.waitUntil(async () => (await tile(app, "Recettes")) === "0 Ar", 10000, "period from October");
     assert.equal(await tile(app, "Solde"), "-560.000 Ar");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/accounting.png");
+    await shot(app, "build/e2e-shots/accounting.png");
 
     const pdf = join(app.dataHome, "comptabilite.pdf");
     app.dialogScript([pdf]);

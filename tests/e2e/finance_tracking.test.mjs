@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { rows, sql, fill, openModule, painted, signUpAndIn, createYear } from "./school_steps.mjs";
+import { rows, sql, fill, openModule, signUpAndIn, createYear, signOut, shot } from "./school_steps.mjs";
 
 const tiles = (app) =>
   app.script(
@@ -17,11 +17,6 @@ const tableRows = (app, table) =>
 
 async function waitForTiles(app, expected, what) {
   await app.waitUntil(async () => JSON.stringify(await tiles(app)) === JSON.stringify(expected), 10000, what);
-}
-
-async function signOut(app) {
-  await app.clickText("Déconnexion", ".topbar button");
-  await app.waitFor(".login-screen");
 }
 
 async function openTracking(app) {
@@ -82,8 +77,7 @@ test("finance tracking: period figures, monthly movements and dues; a secretary 
       ["Rasoa Lova", "6e A", "200.000 Ar", "0 Ar", "200.000 Ar", "À suivre"],
       ["Rakoto Hery", "6e A", "200.000 Ar", "40.000 Ar", "160.000 Ar", "À suivre"],
     ]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/finance-tracking-director.png");
+    await shot(app, "build/e2e-shots/finance-tracking-director.png");
 
     // November only: the payroll saved in November, no income; the dues do not move.
     await fill(app, "Du", "2025-11-01", ".financial-filters");
@@ -122,8 +116,7 @@ test("finance tracking: period figures, monthly movements and dues; a secretary 
     assert.ok(answer.ok, answer.error);
     for (const key of ["expenses", "salaries", "spending", "balance"]) assert.equal(key in answer.value[0], false, key);
     assert.deepEqual(answer.value[0].months, [{ month: "2025-10", label: "octobre 2025", income: 40000 }]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/finance-tracking-secretary.png");
+    await shot(app, "build/e2e-shots/finance-tracking-secretary.png");
   } finally {
     await app.stop();
   }

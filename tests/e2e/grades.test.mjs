@@ -4,18 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { sql, rows, field, setValue, openModule, openTab, toast, painted, signUpAndIn, createYear, ref, ELEMENT } from "./school_steps.mjs";
-
-// Picks the option of a select of the page by its text.
-async function choose(app, label, text) {
-  const select = await field(app, label, ".page");
-  const value = await app.script(
-    `return ([...arguments[0].options].find((o) => o.textContent === arguments[1]) ?? {}).value ?? null;`,
-    [ref(select), text],
-  );
-  assert.notEqual(value, null, `option "${text}" of "${label}"`);
-  await setValue(app, select, value);
-}
+import { sql, rows, field, setValue, openModule, openTab, toast, signUpAndIn, createYear, ref, ELEMENT, chooseOption, shot } from "./school_steps.mjs";
 
 const selected = async (app, label) =>
   app.script(`const s = arguments[0]; return s.options[s.selectedIndex]?.textContent ?? null;`, [ref(await field(app, label, ".page"))]);
@@ -91,7 +80,7 @@ test("grades: entering, refusing, overwriting and clearing, one pupil alone, the
     assert.equal(await selected(app, "Période"), "1er trimestre");
 
     // The subject's default coefficient stands in every new line.
-    await choose(app, "Matière", "Mathématiques");
+    await chooseOption(app, "Matière", "Mathématiques", ".page");
     let lines = await waitForLines(app, (l) => l.every((line) => line[2] === "3"), "Mathématiques' coefficients");
     assert.deepEqual(lines.map((l) => l[0]), ["Andry Lova", "Rabe Hery", "Zafy Mamy"]);
     await enter(app, "Note de Andry Lova", "13.75");
@@ -125,7 +114,7 @@ test("grades: entering, refusing, overwriting and clearing, one pupil alone, the
     // One pupil alone: the other lines stay out of the save.
     await enter(app, "Note de Andry Lova", "1");
     await app.clickText("Saisie par élève", ".segmented button");
-    await choose(app, "Élève", "Zafy Mamy");
+    await chooseOption(app, "Élève", "Zafy Mamy", ".page");
     lines = await waitForLines(app, (l) => l.length === 1 && l[0][0] === "Zafy Mamy", "Zafy's line alone");
     await enter(app, "Note de Zafy Mamy", "9.5");
     await app.clickText("Enregistrer les notes", ".page-actions button");
@@ -139,8 +128,7 @@ test("grades: entering, refusing, overwriting and clearing, one pupil alone, the
       `return [...document.querySelectorAll(".grade-history tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));`,
     );
     assert.deepEqual(history, [["Zafy MamyM-1", "6e A", "1er trimestre", "Mathématiques", "9.5/20", "3", "—"]]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/grades-entry.png");
+    await shot(app, "build/e2e-shots/grades-entry.png");
 
     // Once the year is closed the lines and the save are disabled and the command refuses.
     await openModule(app, "Années scolaires");
@@ -149,7 +137,7 @@ test("grades: entering, refusing, overwriting and clearing, one pupil alone, the
     await app.waitForText("est maintenant clôturée", ".toast");
     await openGrades(app);
     await app.waitForText("Année 2025–2026 clôturée : consultation uniquement.", ".notice");
-    await choose(app, "Matière", "Mathématiques");
+    await chooseOption(app, "Matière", "Mathématiques", ".page");
     lines = await waitForLines(app, (l) => l[0][1] === "12 (x)", "disabled lines of the closed year");
     assert.deepEqual(lines[0], ["Andry Lova", "12 (x)", "3 (x)", " (x)"]);
     assert.equal(await saveDisabled(app), true);
@@ -166,8 +154,7 @@ test("grades: entering, refusing, overwriting and clearing, one pupil alone, the
       { ok: false, error: "Enregistrement des notes impossible : Cette année est clôturée et ne peut plus être modifiée." },
     );
     assert.deepEqual(mathsGrades(app).map((g) => g.score), [12.0, 9.5]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/grades-closed-year.png");
+    await shot(app, "build/e2e-shots/grades-closed-year.png");
   } finally {
     await app.stop();
   }

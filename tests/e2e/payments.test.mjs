@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { rows, fill, openModule, toast, modalGone, painted, signUpAndIn, createYear, ELEMENT } from "./school_steps.mjs";
+import { rows, fill, openModule, toast, modalGone, signUpAndIn, createYear, ELEMENT, shot } from "./school_steps.mjs";
 
 async function createFeeType(app, classId, name, amount) {
   await app.clickText("Types de frais", ".page-actions button");
@@ -74,8 +74,7 @@ test("payments: one receipt for two fees over two months, listed with its total"
     await app.waitForText("80.000 Ar", ".modal .payment-total strong");
     await fill(app, "Référence", " GUICHET-1 ");
     await app.script("const body = document.querySelector('.modal-body'); body.scrollTop = body.scrollHeight; return true;");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/payments-form.png");
+    await shot(app, "build/e2e-shots/payments-form.png");
     await app.clickText("Enregistrer le paiement", ".modal button");
     await toast(app, "Paiement enregistré · REC-20251003-");
     await app.waitForText("Paiement enregistré", ".modal h2");
@@ -117,8 +116,7 @@ test("payments: one receipt for two fees over two months, listed with its total"
       await app.script("return [...document.querySelectorAll('.stat-card strong')].map((s) => s.textContent)"),
       ["80.000 Ar", "1"],
     );
-    await painted(app);
-    await app.screenshot("build/e2e-shots/payments-list.png");
+    await shot(app, "build/e2e-shots/payments-list.png");
     // The receipt was read alone after the save: the year's list read again shows the same.
     const merged = await receiptRows(app);
     await openModule(app, "Tableau de bord");

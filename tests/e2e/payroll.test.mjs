@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, sql, field, fill, setValue, openModule, openTab, toast, modalGone, painted, signUpAndIn, createYear, ELEMENT, ref } from "./school_steps.mjs";
+import { rows, sql, field, fill, setValue, openModule, openTab, toast, modalGone, signUpAndIn, createYear, ELEMENT, ref, shot } from "./school_steps.mjs";
 
 const previewCell = (app, label) =>
   app.script(
@@ -65,8 +65,7 @@ test("payroll: a pay computed, saved, listed and its payslip printed", async () 
     assert.equal(await previewCell(app, "CNaPS salarié"), "- 10.700 Ar");
     assert.equal(await previewCell(app, "IRSA"), "- 113.220 Ar");
     assert.equal(await previewCell(app, "Autres déductions"), "- 30.000 Ar");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/payroll-form.png");
+    await shot(app, "build/e2e-shots/payroll-form.png");
 
     await app.clickText("Enregistrer la paie", ".modal button");
     await toast(app, "Paie calculée, enregistrée et ajoutée à la liste.");
@@ -79,8 +78,7 @@ test("payroll: a pay computed, saved, listed and its payslip printed", async () 
     const [saved] = rows(app, `SELECT * FROM payrolls WHERE academic_year_id = ${year}`);
     assert.equal(saved.net_salary, 905380);
     assert.equal(saved.other_earnings_json, '[{"label":"Transport","amount":20000}]');
-    await painted(app);
-    await app.screenshot("build/e2e-shots/payroll-register.png");
+    await shot(app, "build/e2e-shots/payroll-register.png");
 
     const pdf = join(app.dataHome, "bulletin.pdf");
     app.dialogScript([pdf]);

@@ -4,28 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { rows, sql, fill, openModule, toast, modalGone, painted, signUpAndIn, createYear } from "./school_steps.mjs";
-
-// Hands the file input found by `selector` a picture drawn in the page, as a chosen file would arrive.
-async function choosePicture(app, selector) {
-  await app.asyncScript(
-    `const done = arguments[arguments.length - 1];
-     const canvas = document.createElement("canvas");
-     canvas.width = 900; canvas.height = 600;
-     const context = canvas.getContext("2d");
-     context.fillStyle = "#18735a"; context.fillRect(0, 0, 900, 600);
-     context.fillStyle = "#f59e0b"; context.beginPath(); context.arc(450, 300, 200, 0, 7); context.fill();
-     canvas.toBlob((blob) => {
-       const input = document.querySelector(arguments[0]);
-       const files = new DataTransfer();
-       files.items.add(new File([blob], "photo.png", { type: "image/png" }));
-       input.files = files.files;
-       input.dispatchEvent(new Event("change", { bubbles: true }));
-       done(true);
-     }, "image/png");`,
-    [selector],
-  );
-}
+import { rows, sql, fill, openModule, toast, modalGone, signUpAndIn, createYear, choosePicture, waitForEqual, shot } from "./school_steps.mjs";
 
 const cardNames = (app, heading) =>
   app.script(
@@ -34,14 +13,7 @@ const cardNames = (app, heading) =>
     [heading],
   );
 
-async function waitForNames(app, heading, expected) {
-  let seen;
-  try {
-    await app.waitUntil(async () => JSON.stringify((seen = await cardNames(app, heading))) === JSON.stringify(expected), 10000, heading);
-  } catch {
-    assert.deepEqual(seen, expected);
-  }
-}
+const waitForNames = (app, heading, expected) => waitForEqual(app, () => cardNames(app, heading), expected, heading);
 
 test("photo gallery: staff added with a photo, a pupil's photo replaced, the staff entry deleted", async () => {
   const app = await startApp();
@@ -67,7 +39,7 @@ test("photo gallery: staff added with a photo, a pupil's photo replaced, the sta
     await fill(app, "Nom complet", "Randria Be");
     await fill(app, "Fonction", "Gardien");
     await fill(app, "Téléphone", "034 11 222 33");
-    await choosePicture(app, ".modal input[type=file]");
+    await choosePicture(app, { disc: "#f59e0b" });
     await app.waitFor('.modal .photo-preview img[alt="Aperçu"]');
     await app.clickText("Enregistrer", ".modal .form-actions button");
     await toast(app, "Personnel ajouté à la galerie.");
@@ -81,13 +53,12 @@ test("photo gallery: staff added with a photo, a pupil's photo replaced, the sta
     assert.ok(guard.photo_data.length < 40000, `photo of ${guard.photo_data.length} characters`);
 
     // The pupil's card stores the photo on the pupil record.
-    await choosePicture(app, 'input[aria-label="Photo de Rabe Ando"]');
+    await choosePicture(app, { selector: 'input[aria-label="Photo de Rabe Ando"]', disc: "#f59e0b" });
     await toast(app, "Photo enregistrée.");
     const [pupil] = rows(app, "SELECT photo_data FROM students WHERE id = 1");
     assert.match(pupil.photo_data, /^data:image\/jpeg;base64,/);
     await app.waitFor('.photo-card img[alt="Rabe Ando"]');
-    await painted(app);
-    await app.screenshot("build/e2e-shots/photos-gallery.png");
+    await shot(app, "build/e2e-shots/photos-gallery.png");
 
     // Deleting the staff entry after confirmation.
     const button = await app.script(

@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { fill, openModule, toast, modalGone, painted, signUpAndIn, createYear } from "./school_steps.mjs";
+import { fill, openModule, toast, modalGone, signUpAndIn, createYear, shot } from "./school_steps.mjs";
 
 const pdfText = (file) => execFileSync("pdftotext", ["-enc", "UTF-8", "-layout", file, "-"], { encoding: "utf8" });
 const pdfPages = (file) => Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file], { encoding: "utf8" }))[1]);
@@ -54,8 +54,7 @@ test("pupil documents: a filtered pupil list and a notebook saved where the dial
     await app.clickText("Liste des élèves", ".page-actions button");
     await app.waitForText("Le document PDF sera enregistré à l’emplacement choisi.", ".modal");
     await fill(app, "Sexe", "Féminin");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/pupil-documents-list.png");
+    await shot(app, "build/e2e-shots/pupil-documents-list.png");
     await app.clickText("Générer le PDF", ".modal button");
     await toast(app, "Liste des élèves générée.");
     await modalGone(app);
@@ -79,8 +78,7 @@ test("pupil documents: a filtered pupil list and a notebook saved where the dial
         "SELECT e.id FROM enrollments e JOIN students s ON s.id=e.student_id WHERE s.registration_number='ELV-0001'"],
         { encoding: "utf8" }))[0].id));
     await fill(app, "Nombre total de pages", "3");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/pupil-documents-notebook.png");
+    await shot(app, "build/e2e-shots/pupil-documents-notebook.png");
     await app.clickText("Générer le PDF", ".modal button");
     await app.waitUntil(async () => app.dialogLog().length === 2, 10000, "second dialog");
     await app.waitForText("Générer le PDF", ".modal button");

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { rows, fill, openModule, toast, painted, signUpAndIn } from "./school_steps.mjs";
+import { rows, fill, openModule, toast, signUpAndIn, signOut, shot } from "./school_steps.mjs";
 
 const storedRates = (app) =>
   rows(
@@ -12,11 +12,6 @@ const storedRates = (app) =>
     "SELECT effective_date, cnaps_employee, cnaps_employer, ostie_employee, ostie_employer, contribution_ceiling, " +
       "family_reduction, family_reduction_limit, irsa_minimum, last_checked_at FROM payroll_rates WHERE id = 1",
   )[0];
-
-async function signOut(app) {
-  await app.clickText("Déconnexion", ".topbar button");
-  await app.waitFor(".login-screen");
-}
 
 test("contribution rates: the director edits and saves them; a secretary is kept out", async () => {
   const app = await startApp();
@@ -51,8 +46,7 @@ test("contribution rates: the director edits and saves them; a secretary is kept
     // The reloaded form shows what is stored.
     assert.equal(await app.script("return [...document.querySelectorAll('.page input')].map((i) => i.value).join('|')"),
       "2027-01-01|2101440|1|13|1.5|5|2000|6|0");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/rates.png");
+    await shot(app, "build/e2e-shots/rates.png");
 
     // A value the form refuses never reaches the database, whatever the page sends.
     const refused = await app.invoke("rates.save", {

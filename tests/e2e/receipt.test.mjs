@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, sql, fill, openModule, toast, painted, signUpAndIn, createYear } from "./school_steps.mjs";
+import { rows, sql, fill, openModule, toast, signUpAndIn, createYear, shot } from "./school_steps.mjs";
 
 const pdfText = (file) => execFileSync("pdftotext", ["-enc", "UTF-8", "-layout", file, "-"], { encoding: "utf8" });
 // Width and height of the first page, in mm.
@@ -55,8 +55,7 @@ test("receipt: a recorded payment printed on a ticket, then on an A4 sheet", asy
     const ticket = join(app.dataHome, "ticket.pdf");
     const sheet = join(app.dataHome, "feuille.pdf");
     app.dialogScript([ticket, sheet]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/receipt-dialog.png");
+    await shot(app, "build/e2e-shots/receipt-dialog.png");
     await app.clickText("Générer le reçu PDF", ".modal button");
     await toast(app, "Reçu de paiement généré.");
 

@@ -7,7 +7,7 @@ import { mkdtempSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, sql, field, setValue, openModule, openTab, toast, painted, signUpAndIn, createYear, ELEMENT } from "./school_steps.mjs";
+import { rows, sql, field, setValue, openModule, openTab, toast, signUpAndIn, createYear, ELEMENT, shot } from "./school_steps.mjs";
 
 const pdfText = (path) => execFileSync("pdftotext", ["-enc", "UTF-8", "-layout", path, "-"], { encoding: "utf8" });
 
@@ -54,8 +54,7 @@ test("reports: a class's report cards with their entries, then one pupil's card"
     await setValue(app, await editorControl(app, "Absences de Rakoto Zo"), "3");
     await setValue(app, await editorControl(app, "Conduite de Rakoto Zo"), "Moyenne");
     await setValue(app, await editorControl(app, "Appréciation générale de Andria Hery"), "Bon trimestre, continue ainsi.");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/reports-editor.png");
+    await shot(app, "build/e2e-shots/reports-editor.png");
 
     const classFile = join(out, "bulletins.pdf");
     app.dialogScript([classFile]);

@@ -1,5 +1,6 @@
 // Steps shared by the screens' end-to-end roads: reading the database, filling labelled fields the
-// way a user does, signing up and in, opening modules and creating a year.
+// way a user does, signing up, in and out, opening modules, creating a year and choosing a picture.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 
@@ -53,15 +54,79 @@ export async function fill(app, label, value, scope = ".modal") {
   await setValue(app, await field(app, label, scope), value);
 }
 
+// Picks the option of a select by its text; waits for the option, so that the empty value of a
+// "none" option counts as found.
+export async function chooseOption(app, label, text, scope = ".modal") {
+  const select = await field(app, label, scope);
+  const found = await app.waitUntil(
+    () =>
+      app.script(
+        `const option = [...arguments[0].options].find((o) => o.textContent === arguments[1]);
+         return option ? { value: option.value } : null;`,
+        [ref(select), text],
+      ),
+    10000,
+    `option "${text}" of "${label}"`,
+  );
+  await setValue(app, select, found.value);
+}
+
 export const openModule = (app, label) => app.clickText(label, ".sidebar button");
 export const openTab = (app, label) => app.clickText(label, ".hub-tabs button");
 export const toast = (app, text) => app.waitForText(text, ".toast");
 export const modalGone = (app) =>
   app.waitUntil(async () => !(await app.script("return !!document.querySelector('.modal')")), 10000, "modal closed");
 
+export const modalOpen = (app) => app.script("return !!document.querySelector('.modal')");
+export const actionDisabled = (app, text) =>
+  app.script(
+    `return [...document.querySelectorAll(".page-actions button")].find((b) => b.textContent.includes(arguments[0])).disabled;`,
+    [text],
+  );
+
+// Waits until `read()` answers `expected`; if it never does, fails showing the last answer.
+export async function waitForEqual(app, read, expected, what) {
+  let seen;
+  try {
+    await app.waitUntil(async () => JSON.stringify((seen = await read())) === JSON.stringify(expected), 10000, what);
+  } catch {
+    assert.deepEqual(seen, expected);
+  }
+}
+
+// Hands the file input found by `selector` a picture drawn in the page (a ground and, if given, a
+// disc in its middle), as a chosen file would arrive.
+export async function choosePicture(
+  app,
+  { selector = ".modal input[type=file]", name = "photo.png", width = 900, height = 600, ground = "#18735a", disc = null } = {},
+) {
+  await app.asyncScript(
+    `const [selector, name, width, height, ground, disc, done] = arguments;
+     const canvas = document.createElement("canvas");
+     canvas.width = width; canvas.height = height;
+     const context = canvas.getContext("2d");
+     context.fillStyle = ground; context.fillRect(0, 0, width, height);
+     if (disc) { context.fillStyle = disc; context.beginPath(); context.arc(width / 2, height / 2, 200, 0, 7); context.fill(); }
+     canvas.toBlob((blob) => {
+       const input = document.querySelector(selector);
+       const files = new DataTransfer();
+       files.items.add(new File([blob], name, { type: "image/png" }));
+       input.files = files.files;
+       input.dispatchEvent(new Event("change", { bubbles: true }));
+       done(true);
+     }, "image/png");`,
+    [selector, name, width, height, ground, disc],
+  );
+}
+
 // Screenshots show the last painted frame: wait for two frames after the change.
 export async function painted(app) {
   await app.asyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+}
+
+export async function shot(app, path) {
+  await painted(app);
+  await app.screenshot(path);
 }
 
 // Creates an account from the sign-in screen, signs in and completes the forced profile.
@@ -89,6 +154,11 @@ export async function signIn(app, username, password) {
   await fill(app, "Nom d’utilisateur", username, ".login-panel");
   await fill(app, "Mot de passe", password, ".login-panel");
   await app.clickText("Se connecter", ".login-panel button");
+}
+
+export async function signOut(app) {
+  await app.clickText("Déconnexion", ".topbar button");
+  await app.waitFor(".login-screen");
 }
 
 export async function completeProfile(app, { lastName = "Rakoto", firstName = "Jean" } = {}) {

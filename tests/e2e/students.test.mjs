@@ -2,31 +2,8 @@
 // a re-enrolment in the next year, an edit, and a removal from one year that keeps the record.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { rows, field, setValue, fill, openModule, toast, modalGone, painted, signUpAndIn, createYear, ELEMENT, ref } from "./school_steps.mjs";
-
-// A small PNG drawn in the page, handed to the photo chooser as if the user had picked it.
-async function pickPhoto(app) {
-  await app.asyncScript(
-    `const done = arguments[arguments.length - 1];
-     const canvas = document.createElement("canvas");
-     canvas.width = 640;
-     canvas.height = 480;
-     const context = canvas.getContext("2d");
-     context.fillStyle = "#2a7";
-     context.fillRect(0, 0, 640, 480);
-     canvas.toBlob((blob) => {
-       const transfer = new DataTransfer();
-       transfer.items.add(new File([blob], "eleve.png", { type: "image/png" }));
-       const input = document.querySelector(".modal input[type=file]");
-       input.files = transfer.files;
-       input.dispatchEvent(new Event("change", { bubbles: true }));
-       done(true);
-     }, "image/png");`,
-  );
-}
+import { rows, field, setValue, fill, openModule, toast, modalGone, signUpAndIn, createYear, ref, choosePicture, shot } from "./school_steps.mjs";
 
 const subtitle = (app) => app.script("return document.querySelector('.page-header p')?.textContent ?? ''");
 const folders = (app) =>
@@ -69,7 +46,7 @@ test("students: enrolment with a photo, duplicate matricule, re-enrolment, edit 
     await fill(app, "Date de naissance", "2014-03-09");
     await fill(app, "Responsable", "Rabe Paul");
     await fill(app, "Classe", String(rows(app, "SELECT id FROM classes WHERE name = 'CM2'")[0].id));
-    await pickPhoto(app);
+    await choosePicture(app, { name: "eleve.png", width: 640, height: 480, ground: "#2a7" });
     await app.waitFor(".modal .photo-preview img");
     await app.clickText("Enregistrer l’inscription", ".modal button");
     await toast(app, "Élève inscrit.");
@@ -87,8 +64,7 @@ test("students: enrolment with a photo, duplicate matricule, re-enrolment, edit 
     const [stored] = rows(app, "SELECT id, registration_number, photo_data FROM students");
     assert.equal(stored.registration_number, "ELV-0001");
     assert.ok(stored.photo_data.startsWith("data:image/jpeg;base64,") && stored.photo_data.length < 40000, "compressed photo");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/students-folders.png");
+    await shot(app, "build/e2e-shots/students-folders.png");
 
     // The same matricule again: refused, the form stays open with its input.
     await app.clickText("Inscrire / réinscrire", ".page-actions button");

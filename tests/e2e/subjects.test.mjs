@@ -2,30 +2,15 @@
 // teacher, removes a subject from a class, and finds the screen read-only once the year is closed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-import { sql, rows, field, setValue, fill, toast, painted, signUpAndIn, ELEMENT, ref } from "./school_steps.mjs";
-
-// Picks the option of a select by its text.
-async function choose(app, label, text) {
-  const select = await field(app, label, ".modal");
-  const value = await app.script(
-    `return ([...arguments[0].options].find((o) => o.textContent === arguments[1]) ?? {}).value ?? null;`,
-    [ref(select), text],
-  );
-  assert.notEqual(value, null, `option "${text}" of "${label}"`);
-  await setValue(app, select, value);
-}
+import { sql, rows, field, fill, toast, signUpAndIn, ELEMENT, ref, chooseOption, actionDisabled, modalOpen, modalGone, shot } from "./school_steps.mjs";
 
 const optionTexts = async (app, label) =>
   app.script(`return [...arguments[0].options].map((o) => o.textContent);`, [ref(await field(app, label, ".modal"))]);
 
-const modalOpen = (app) => app.script("return !!document.querySelector('.modal')");
-
 async function closeModal(app) {
   await app.clickText("Annuler", ".modal button");
-  await app.waitUntil(async () => !(await modalOpen(app)), 10000, "modal closed");
+  await modalGone(app);
 }
 
 // Each class card: its title, subtitle, the two lists' lines and how many delete buttons it has.
@@ -57,12 +42,6 @@ async function waitForCards(app, predicate, what) {
   );
 }
 
-const actionDisabled = (app, text) =>
-  app.script(
-    `return [...document.querySelectorAll(".page-actions button")].find((b) => b.textContent.includes(arguments[0])).disabled;`,
-    [text],
-  );
-
 async function openSubjectsTab(app) {
   await app.clickText("Classes & Prof & Matière", ".sidebar button");
   await app.clickText("MATIÈRES", ".hub-tabs button");
@@ -72,7 +51,7 @@ async function openSubjectsTab(app) {
 async function addSubject(app, className, name, code = "", coefficient = "") {
   await app.clickText("Nouvelle matière", ".page-actions button");
   await app.waitForText("Nouvelle matière pour une classe", ".modal h2");
-  await choose(app, "Classe", className);
+  await chooseOption(app, "Classe", className);
   await fill(app, "Nom", name);
   await fill(app, "Code", code);
   if (coefficient) await fill(app, "Coefficient par défaut", coefficient);
@@ -148,11 +127,11 @@ test("subjects: adding to classes, assigning a teacher, removing, and a closed y
     // Assigning: only the active teacher of the class is offered.
     await app.clickText("Affecter un professeur", ".page-actions button");
     await app.waitForText("La classe choisie filtre les professeurs et les matières disponibles.", ".modal");
-    await choose(app, "Classe", "6e A");
+    await chooseOption(app, "Classe", "6e A");
     assert.deepEqual(await optionTexts(app, "Matière de la classe"), ["Sélectionner…", "Mathématiques"]);
     assert.deepEqual(await optionTexts(app, "Professeur rattaché à la classe"), ["Sélectionner…", "Rabe Hery"]);
-    await choose(app, "Matière de la classe", "Mathématiques");
-    await choose(app, "Professeur rattaché à la classe", "Rabe Hery");
+    await chooseOption(app, "Matière de la classe", "Mathématiques");
+    await chooseOption(app, "Professeur rattaché à la classe", "Rabe Hery");
     await app.clickText("Enregistrer", ".modal button");
     await toast(app, "Affectation enregistrée.");
     cards = await waitForCards(app, (c) => c[0].teachers.length === 1, "the assignment");
@@ -164,14 +143,13 @@ test("subjects: adding to classes, assigning a teacher, removing, and a closed y
       deletes: 2,
     });
     await app.clickText("Affecter un professeur", ".page-actions button");
-    await choose(app, "Classe", "6e A");
-    await choose(app, "Matière de la classe", "Mathématiques");
-    await choose(app, "Professeur rattaché à la classe", "Rabe Hery");
+    await chooseOption(app, "Classe", "6e A");
+    await chooseOption(app, "Matière de la classe", "Mathématiques");
+    await chooseOption(app, "Professeur rattaché à la classe", "Rabe Hery");
     await app.clickText("Enregistrer", ".modal button");
     await toast(app, "Cette affectation existe déjà.");
     await closeModal(app);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/subjects-assigned.png");
+    await shot(app, "build/e2e-shots/subjects-assigned.png");
 
     // Removing the subject from 6e A takes its assignment there; 6e B keeps the subject.
     await clickDelete(app, "6e A", "Mathématiques");
@@ -197,8 +175,7 @@ test("subjects: adding to classes, assigning a teacher, removing, and a closed y
       ok: false,
       error: "Cette année est clôturée et ne peut plus être modifiée.",
     });
-    await painted(app);
-    await app.screenshot("build/e2e-shots/subjects-closed-year.png");
+    await shot(app, "build/e2e-shots/subjects-closed-year.png");
   } finally {
     await app.stop();
   }

@@ -10,36 +10,18 @@ import { startApp } from "./harness.mjs";
 import {
   sql,
   rows,
-  field,
-  setValue,
   fill,
   openModule,
   toast,
   modalGone,
-  painted,
   signUpAndIn,
   createYear,
   ELEMENT,
-  ref,
   answerPrompt,
+  chooseOption,
+  actionDisabled,
+  shot,
 } from "./school_steps.mjs";
-
-// Picks the option of a select of the form by its text.
-async function choose(app, label, text) {
-  const select = await field(app, label, ".modal");
-  // Wrapped, so that the empty value of a "none" option counts as found.
-  const found = await app.waitUntil(
-    () =>
-      app.script(
-        `const option = [...arguments[0].options].find((o) => o.textContent === arguments[1]);
-         return option ? { value: option.value } : null;`,
-        [ref(select), text],
-      ),
-    10000,
-    `option "${text}" of "${label}"`,
-  );
-  await setValue(app, select, found.value);
-}
 
 // Answers the web view's blocking yes/no prompt once it shows; returns its text.
 // The shown week: for each day, its title, its subtitle and its slots' texts.
@@ -73,12 +55,6 @@ async function waitForWeek(app, predicate, what) {
 
 const tabTexts = (app) =>
   app.script(`return [...document.querySelectorAll(".timetable-class-tabs > button")].map((b) => b.textContent + (b.classList.contains("active") ? "*" : ""));`);
-
-const actionDisabled = (app, text) =>
-  app.script(
-    `return [...document.querySelectorAll(".page-actions button")].find((b) => b.textContent.includes(arguments[0])).disabled;`,
-    [text],
-  );
 
 async function clickInDay(app, day, selector) {
   const button = await app.waitUntil(
@@ -123,8 +99,8 @@ test("timetable: adding, a refused conflict, a common activity, editing, printin
     // A course on Monday from the day's own button: the class is the shown one.
     await clickInDay(app, "Lundi", ".card-actions button");
     await app.waitForText("Nouveau créneau", ".modal h2");
-    await choose(app, "Matière de la classe", "Mathématiques");
-    await choose(app, "Professeur affecté", "Rabe Hery");
+    await chooseOption(app, "Matière de la classe", "Mathématiques");
+    await chooseOption(app, "Professeur affecté", "Rabe Hery");
     await fill(app, "Salle / lieu", " Salle 3 ");
     await app.clickText("Enregistrer", ".modal button");
     await toast(app, "Créneau ajouté à l’emploi du temps.");
@@ -139,13 +115,12 @@ test("timetable: adding, a refused conflict, a common activity, editing, printin
     await app.waitForText("Nouveau créneau", ".modal h2");
     await fill(app, "Début", "08:30");
     await fill(app, "Fin", "09:30");
-    await choose(app, "Matière de la classe", "Français");
-    await choose(app, "Professeur affecté", "Zafy Mamy");
+    await chooseOption(app, "Matière de la classe", "Français");
+    await chooseOption(app, "Professeur affecté", "Zafy Mamy");
     await app.clickText("Enregistrer", ".modal button");
     await toast(app, "Conflit d’horaire détecté avec le créneau 08:00–09:00.");
     assert.equal(await app.script("return document.querySelector('.modal input[name=start_time]').value"), "08:30");
-    await painted(app);
-    await app.screenshot("build/e2e-shots/timetable-form.png");
+    await shot(app, "build/e2e-shots/timetable-form.png");
     // Starting when the other ends is fine.
     await fill(app, "Début", "09:00");
     await app.clickText("Enregistrer", ".modal button");
@@ -156,8 +131,8 @@ test("timetable: adding, a refused conflict, a common activity, editing, printin
     await app.clickText("Nouveau créneau", ".page-actions button");
     await app.waitForText("Nouveau créneau", ".modal h2");
     await app.clickText("Activité parascolaire", ".schedule-type-choice button");
-    await choose(app, "Activité parascolaire", "Échecs");
-    await choose(app, "Classe concernée", "Toutes / plusieurs classes");
+    await chooseOption(app, "Activité parascolaire", "Échecs");
+    await chooseOption(app, "Classe concernée", "Toutes / plusieurs classes");
     await fill(app, "Jour", "3");
     await fill(app, "Titre complémentaire", "Tournoi");
     await app.clickText("Enregistrer", ".modal button");
@@ -190,8 +165,7 @@ test("timetable: adding, a refused conflict, a common activity, editing, printin
     await modalGone(app);
     days = await waitForWeek(app, (d) => d[1].slots.length === 1, "the course on Tuesday");
     assert.deepEqual(days.map((d) => d.count), ["1 créneau(x)", "1 créneau(x)", ...Array(5).fill("0 créneau(x)")]);
-    await painted(app);
-    await app.screenshot("build/e2e-shots/timetable-week.png");
+    await shot(app, "build/e2e-shots/timetable-week.png");
 
     // The class's week as a landscape PDF through the save dialog.
     const pdf = join(app.dataHome, "emploi.pdf");
@@ -245,8 +219,7 @@ test("timetable: adding, a refused conflict, a common activity, editing, printin
       ok: false,
       error: "Cette année est clôturée et ne peut plus être modifiée.",
     });
-    await painted(app);
-    await app.screenshot("build/e2e-shots/timetable-closed-year.png");
+    await shot(app, "build/e2e-shots/timetable-closed-year.png");
   } finally {
     await app.stop();
   }

@@ -2,54 +2,8 @@
 // classes; a secretary is offered neither closing nor deletion, and the commands refuse her.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { startApp } from "./harness.mjs";
-
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const ref = (id) => ({ [ELEMENT]: id });
-
-function sql(app, statement) {
-  return execFileSync("sqlite3", ["-json", join(app.dataDir, "tavelune.db"), statement], { encoding: "utf8" }).trim();
-}
-function rows(app, statement) {
-  const text = sql(app, statement);
-  return text ? JSON.parse(text) : [];
-}
-
-// The control of the labelled field whose caption reads `label` (the required star left aside).
-async function field(app, label, scope = "body") {
-  const found = await app.waitUntil(
-    () =>
-      app.script(
-        `const wanted = arguments[1];
-         const field = [...document.querySelectorAll(arguments[0] + " label.field")].find(
-           (f) => (f.querySelector("span")?.textContent ?? "").replace("*", "").trim() === wanted);
-         return field ? field.querySelector("input, select, textarea") : null;`,
-        [scope, label],
-      ),
-    10000,
-    `field "${label}"`,
-  );
-  return found[ELEMENT];
-}
-
-// Sets a value the way a user's edit does, so React sees it (date inputs and selects included).
-async function setValue(app, element, value) {
-  await app.script(
-    `const el = arguments[0];
-     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype
-       : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
-     return true;`,
-    [ref(element), value],
-  );
-}
-
-async function fill(app, label, value, scope) {
-  await setValue(app, await field(app, label, scope), value);
-}
+import { rows, fill, openModule, toast, signUpAndIn, signOut, ELEMENT, shot } from "./school_steps.mjs";
 
 // The texts of the buttons inside the year card headed by `label`.
 function yearCard(app, label) {
@@ -91,64 +45,20 @@ async function clickInCard(app, label, text) {
   await app.click(button[ELEMENT]);
 }
 
-// Screenshots show the last painted frame: wait for two frames first.
-async function shot(app, path) {
-  await app.asyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-  await app.screenshot(path);
-}
-
-async function toast(app, text) {
-  await app.waitForText(text, ".toast");
-}
-
-// Creates an account at the sign-in screen, signs in with it and completes the forced profile.
-async function signUpAndIn(app, username, password, role, lastName) {
-  await app.waitFor(".login-screen");
-  await app.clickText("Créer un compte hors ligne");
-  await app.waitForText("Créer un compte", ".login-panel h2");
-  await fill(app, "Nom d’utilisateur", username, ".login-panel");
-  await fill(app, "Type de compte", role, ".login-panel");
-  await fill(app, "Mot de passe", password, ".login-panel");
-  await fill(app, "Confirmation", password, ".login-panel");
-  await fill(app, "Réponse secrète", "Antsirabe", ".login-panel");
-  await app.clickText("Créer le compte", ".login-panel button");
-  await app.waitForText("Compte créé.", ".login-panel");
-  await fill(app, "Mot de passe", password, ".login-panel");
-  await app.clickText("Se connecter", ".login-panel button");
-
-  await app.waitForText("Complétez obligatoirement votre profil", ".modal");
-  await fill(app, "Nom", lastName, ".modal");
-  await fill(app, "Prénom", "Hery", ".modal");
-  await fill(app, "Date de naissance", "1985-04-12", ".modal");
-  await fill(app, "Lieu de naissance", "Fianarantsoa", ".modal");
-  await app.clickText("Enregistrer le profil", ".modal button");
-  await app.waitUntil(async () => !(await app.script("return !!document.querySelector('.modal')")), 10000, "profile saved");
-  await app.waitFor(".app-shell");
-}
-
-async function openModule(app, label) {
-  await app.clickText(label, ".sidebar button");
-}
-
-async function signOut(app) {
-  await app.clickText("Déconnexion", ".topbar button");
-  await app.waitFor(".login-screen");
-}
-
 async function createYear(app, label, start, end) {
   await app.clickText("Nouvelle année", ".page-actions button");
   await app.waitForText("Nouvelle année scolaire", ".modal h2");
-  await fill(app, "Libellé", label, ".modal");
-  await fill(app, "Date de début", start, ".modal");
-  await fill(app, "Date de fin", end, ".modal");
+  await fill(app, "Libellé", label);
+  await fill(app, "Date de début", start);
+  await fill(app, "Date de fin", end);
   await app.clickText("Créer", ".modal button");
 }
 
 async function createClass(app, name, level = "") {
   await app.clickText("Nouvelle classe", ".page-actions button");
   await app.waitForText("Nouvelle classe", ".modal h2");
-  await fill(app, "Nom de la classe", name, ".modal");
-  if (level) await fill(app, "Niveau", level, ".modal");
+  await fill(app, "Nom de la classe", name);
+  if (level) await fill(app, "Niveau", level);
   await app.clickText("Enregistrer", ".modal button");
 }
 
@@ -159,7 +69,7 @@ function classNames(app) {
 test("years and classes: creation, activation, classes, closing, and what a secretary may do", async () => {
   const app = await startApp();
   try {
-    await signUpAndIn(app, "directeur", "motdepasse-1", "directeur", "Rakoto");
+    await signUpAndIn(app, "directeur", "motdepasse-1", "directeur", null, { lastName: "Rakoto", firstName: "Hery" });
     await openModule(app, "Années scolaires");
     await app.waitForText("Aucune année scolaire", ".empty");
 
@@ -235,7 +145,7 @@ test("years and classes: creation, activation, classes, closing, and what a secr
 
     // A secretary: no closing, no deletion, and the commands refuse her.
     await signOut(app);
-    await signUpAndIn(app, "secretaire", "motdepasse-2", "secretaire", "Rasoa");
+    await signUpAndIn(app, "secretaire", "motdepasse-2", "secretaire", null, { lastName: "Rasoa", firstName: "Hery" });
     await openModule(app, "Années scolaires");
     await waitForCard(app, "2025–2026", () => true, "listed");
     const texts = await app.script(`return [...document.querySelectorAll(".year-card button")].map((b) => b.textContent.trim())`);

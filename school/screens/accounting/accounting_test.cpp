@@ -17,8 +17,6 @@
 namespace tavelune::school {
 namespace {
 
-using ScriptedDialogs = tavelune::school::testing::SaveDialog;
-
 using shell::Json;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -30,25 +28,22 @@ constexpr const char* kDirectorOnly = "Action réservée au directeur.";
 
 // One year of a small school: two receipts (one of two lines), three expenses and three pays, plus
 // a little of another year that must never count.
-struct AccountingCommands : ::testing::Test, tavelune::testing::ScreenCommands {
+struct AccountingCommands : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;       // 2025–2026, 2025-09-01 to 2026-07-31
     std::int64_t otherYear = 0;  // 2024–2025
     std::int64_t teacher = 0;    // Rasoa Lala
 
-    ScriptedDialogs saveDialog;
-    shell::CommandEnv reportEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher reportDispatcher{table, reportEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         registerAccountingCommands(table);
         signInAs("directeur");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-31',1)");
-        otherYear = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2024–2025','2024-09-01','2025-07-31')");
-        const std::int64_t classA = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'6e A')", Json::array({year}));
-        const std::int64_t oldClass = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'CM2')", Json::array({otherYear}));
-        const std::int64_t hery = enrol(year, classA, "M001", "Rakoto", "Hery");
-        const std::int64_t soa = enrol(year, classA, "M002", "Rabe", "Soa");
-        const std::int64_t oldHery = enrol(otherYear, oldClass, "M003", "Randria", "Tiana");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-31", YearState::Active);
+        otherYear = school.year("2024–2025", "2024-09-01", "2025-07-31");
+        const std::int64_t classA = school.classIn(year, "6e A");
+        const std::int64_t oldClass = school.classIn(otherYear, "CM2");
+        const std::int64_t hery = school.enrolNewPupil(year, classA, "M001", "Rakoto", "Hery", "2025-09-01");
+        const std::int64_t soa = school.enrolNewPupil(year, classA, "M002", "Rabe", "Soa", "2025-09-01");
+        const std::int64_t oldHery = school.enrolNewPupil(otherYear, oldClass, "M003", "Randria", "Tiana", "2025-09-01");
 
         pay(year, hery, "batch-1", "REC-20250915-000001", "2025-09-15", 30000);
         pay(year, hery, "batch-1", "REC-20250915-000001", "2025-09-15", 20000);
@@ -60,20 +55,13 @@ struct AccountingCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         spend(year, "2026-02-10", "Ramettes de papier", 60000, "");
         spend(otherYear, "2025-03-01", "Autre année", 77000, "");
 
-        teacher = insert("INSERT INTO teachers (employee_number,last_name,first_name) VALUES ('P-1','Rasoa','Lala')");
+        teacher = school.teacher("P-1", "Rasoa", "Lala");
         payroll(year, "2025-10", "'2025-10-31 09:00:00'", 300000);
         payroll(year, "2026-02", "NULL", 250000);                   // no saving time: dated 2026-02-01
         payroll(year, "2026-06", "'2026-08-02 10:00:00'", 100000);  // saved after the year's end
         payroll(otherYear, "2025-01", "'2025-01-31 09:00:00'", 88000);
     }
 
-    std::int64_t enrol(std::int64_t inYear, std::int64_t classId, const std::string& number, const std::string& last,
-                       const std::string& first) {
-        const std::int64_t student = insert("INSERT INTO students (registration_number,last_name,first_name) VALUES ($1,$2,$3)",
-                                            Json::array({number, last, first}));
-        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,'2025-09-01')",
-                      Json::array({inYear, student, classId}));
-    }
     void pay(std::int64_t inYear, std::int64_t enrollment, const std::string& batch, const std::string& number,
              const std::string& date, double amount) {
         insert("INSERT INTO payments (academic_year_id,enrollment_id,batch_id,receipt_number,payment_date,amount) "
@@ -97,16 +85,10 @@ struct AccountingCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         EXPECT_EQ(answer.size(), 1u);
         return answer.at(0);
     }
-    shell::Outcome report(Json args) { return reportDispatcher.runNow(*table.find("accounting.report"), args); }
+    shell::Outcome report(Json args) { return documentDispatcher.runNow(*table.find("accounting.report"), args); }
     // Prints the report to a file and reads it back.
     std::unique_ptr<PdfFile> printed(const std::string& from, const std::string& to) {
-        saveDialog.answer = dir / "comptabilite.pdf";
-        const shell::Outcome outcome = report({{"yearId", year}, {"from", from}, {"to", to}});
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "comptabilite.pdf", std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("comptabilite.pdf", [&] { return report({{"yearId", year}, {"from", from}, {"to", to}}); });
     }
 };
 

@@ -17,8 +17,6 @@
 namespace tavelune::school {
 namespace {
 
-using ScriptedDialogs = tavelune::school::testing::SaveDialog;
-
 using shell::Json;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -30,40 +28,26 @@ constexpr const char* kSaveFailed = "Enregistrement des participants impossible 
 constexpr const char* kSomeNotSaved = "Certains participants n’ont pas pu être enregistrés.";
 
 
-struct ActivitiesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
+struct ActivitiesCommands : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;       // 2025–2026, open and active
     std::int64_t otherYear = 0;  // 2024–2025, open
     std::int64_t classA = 0;     // 6e A of `year`
     std::int64_t classB = 0;     // 5e A of `year`
     std::int64_t oldClass = 0;   // CM2 of `otherYear`
 
-    ScriptedDialogs saveDialog;
-    shell::CommandEnv reportEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher reportDispatcher{table, reportEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         registerActivitiesCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2024–2025','2024-09-01','2025-07-15')");
-        classA = addClass(year, "6e A");
-        classB = addClass(year, "5e A");
-        oldClass = addClass(otherYear, "CM2");
-    }
-    std::int64_t addClass(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id, name) VALUES ($1,$2)", Json::array({inYear, name}));
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2024–2025", "2024-09-01", "2025-07-15");
+        classA = school.classIn(year, "6e A");
+        classB = school.classIn(year, "5e A");
+        oldClass = school.classIn(otherYear, "CM2");
     }
     std::int64_t enrol(std::int64_t classId, const std::string& number, const std::string& last, const std::string& first,
                        std::int64_t inYear = 0) {
-        const std::int64_t student = insert(
-            "INSERT INTO students (registration_number, last_name, first_name) VALUES ($1,$2,$3)",
-            Json::array({number, last, first}));
-        return insert(
-            "INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
-            Json::array({inYear ? inYear : year, student, classId}));
-    }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
+        return school.enrolNewPupil(inYear ? inYear : year, classId, number, last, first);
     }
     // The creation form as the page sends it.
     static Json form(std::int64_t inYear, const std::string& name, Json changes = Json::object()) {
@@ -83,17 +67,11 @@ struct ActivitiesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
                     Json::array({activity}));
     }
     shell::Outcome report(std::int64_t inYear) {
-        return reportDispatcher.runNow(*table.find("activities.report"), {{"yearId", inYear}});
+        return documentDispatcher.runNow(*table.find("activities.report"), {{"yearId", inYear}});
     }
     // Prints the year's report to a file and reads it back.
     std::unique_ptr<PdfFile> printed(std::int64_t inYear) {
-        saveDialog.answer = dir / "rapport.pdf";
-        const shell::Outcome outcome = report(inYear);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "rapport.pdf", std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("rapport.pdf", [&] { return report(inYear); });
     }
 };
 
@@ -228,7 +206,7 @@ TEST_F(ActivitiesCommands, AClosedYearRefusesEveryWriteAndStillPrints) {
     const std::int64_t b = enrol(classA, "M-2", "Rabe", "Zo");
     const std::int64_t chess = create(year, "Échecs");
     saveParticipants(chess, {a});
-    closeYear(year);
+    school.closeYear(year);
 
     EXPECT_EQ(refusal("activities.create", form(year, "Chorale")), kClosed);
     // The activity's own year decides, whatever year the page views.

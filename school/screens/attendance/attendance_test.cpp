@@ -23,25 +23,21 @@ struct AttendanceCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         insert("INSERT INTO users (id, full_name, username, password_hash, salt, role) VALUES "
                "(1,'Rakoto Jean','directeur','h','s','directeur'),(2,'Rasoa Marie','secretaire','h','s','secretaire')");
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
-        cp = classIn(year, "CP");
-        cm2 = classIn(year, "CM2");
-        classIn(otherYear, "CE1");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2026–2027", "2026-09-01", "2027-07-15");
+        cp = school.classIn(year, "CP");
+        cm2 = school.classIn(year, "CM2");
+        school.classIn(otherYear, "CE1");
         zoe = enrol(year, cm2, "ELV-1", "Rakoto", "Zoé");
         ando = enrol(year, cm2, "ELV-2", "Rabe", "Ando", "inactive");  // whatever its status, the pupil is listed
         bema = enrol(year, cm2, "ELV-3", "Rakoto", "Bema");
         elsewhere = enrol(year, cp, "ELV-4", "Andry", "Lova");
     }
-    std::int64_t classIn(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,$2)", Json::array({inYear, name}));
-    }
     std::int64_t enrol(std::int64_t inYear, std::int64_t inClass, const std::string& number, const std::string& last,
                        const std::string& first, const std::string& status = "active") {
-        const std::int64_t student = insert("INSERT INTO students (registration_number,last_name,first_name) VALUES ($1,$2,$3)",
-                                            Json::array({number, last, first}));
-        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date,status) VALUES ($1,$2,$3,'2025-09-01',$4)",
-                      Json::array({inYear, student, inClass, status}));
+        const std::int64_t enrolment = school.enrolNewPupil(inYear, inClass, number, last, first, "2025-09-01");
+        insert("UPDATE enrollments SET status=$2 WHERE id=$1", Json::array({enrolment, status}));
+        return enrolment;
     }
     Json sheet(const std::string& date, std::int64_t inClass) {
         return ok("attendance.sheet", {{"yearId", year}, {"classId", inClass}, {"date", date}});

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "school/blank_text.hpp"
 #include "school/documents/document_kit.hpp"
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/text_fit.hpp"
 #include "school/screens/certificates/template_fill.hpp"
-#include "school/blank_text.hpp"
-#include "shell/accounts/utf8.hpp"
+#include "shell/text/utf8.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -174,7 +174,7 @@ TEST_F(CertificatePdf, RefusesAnIncompleteOrForeignSelectionAndWritesNothingWhen
     EXPECT_FALSE(std::filesystem::exists(dir / "certificat.pdf"));
 
     // A closed year still issues: nothing is written to the database.
-    closeYear(year);
+    school.closeYear(year);
     printed(issue());
 }
 

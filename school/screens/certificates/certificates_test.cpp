@@ -79,7 +79,7 @@ TEST_F(Certificates, RefusesASaveInOrderOfItsChecks) {
         {form({{"yearId", year}, {"id", 999}}), "Le modèle de certificat est introuvable."},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal("certificates.save", c.args), c.message) << c.args.dump();
-    closeYear(year);
+    school.closeYear(year);
     EXPECT_EQ(refusal("certificates.save", form({{"yearId", year}})), "Cette année est clôturée et ne peut plus être modifiée.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 1);
 }
@@ -95,7 +95,7 @@ TEST_F(Certificates, ANameDifferingOnlyInAsciiCaseCollides) {
 TEST_F(Certificates, DeletesATemplateOnlyWhileTheViewedYearIsOpen) {
     const std::int64_t other = addTemplate("Attestation", "ATTESTATION", "x");
     EXPECT_EQ(refusal("certificates.delete", {{"id", other}}), "Année scolaire introuvable.");
-    closeYear(otherYear);
+    school.closeYear(otherYear);
     EXPECT_EQ(refusal("certificates.delete", {{"id", other}, {"yearId", otherYear}}),
               "Cette année est clôturée et ne peut plus être modifiée.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 2);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "school/blank_text.hpp"
-#include "shell/accounts/utf8.hpp"
+#include "shell/text/utf8.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <string>
 
+#include "school/blank_text.hpp"
 #include "school/documents/image_data.hpp"
 #include "school/screens/certificates/docx_text.hpp"
-#include "school/blank_text.hpp"
-#include "shell/accounts/utf8.hpp"
 #include "shell/arg_rules.hpp"
+#include "shell/text/utf8.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -17,22 +17,15 @@ struct ClassesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerClassesCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2026–2027", "2026-09-01", "2027-07-15");
     }
     Json save(Json form) { return ok("classes.save", form); }
     Json newClass(std::int64_t inYear, const std::string& name) {
         return save({{"yearId", inYear}, {"name", name}, {"level", ""}, {"room", ""}, {"capacity", 0}});
     }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
-    }
     std::int64_t enrol(std::int64_t classId, const std::string& number) {
-        const std::int64_t student =
-            insert("INSERT INTO students (registration_number, last_name) VALUES ($1, 'Rasoa')", Json::array({number}));
-        return insert(
-            "INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
-            Json::array({year, student, classId}));
+        return school.enrolNewPupil(year, classId, number, "Rasoa", "");
     }
 };
 
@@ -108,7 +101,7 @@ TEST_F(ClassesCommands, EditChangesTheFieldsAndKeepsTheYear) {
 
 TEST_F(ClassesCommands, AClosedYearRefusesEveryWriteWhateverThePageSays) {
     const std::int64_t id = newClass(year, "6e A")["id"].get<std::int64_t>();
-    closeYear(year);
+    school.closeYear(year);
     const std::string closed = "Cette année est clôturée et ne peut plus être modifiée.";
     EXPECT_EQ(refusal("classes.save", {{"yearId", year}, {"name", "6e B"}}), closed);
     // An edit or a deletion checks the class's own year, not the one the page names.
@@ -133,8 +126,8 @@ TEST_F(ClassesCommands, DeletionIsRefusedWhilePupilsAreEnrolled) {
 TEST_F(ClassesCommands, DeletionTakesTheClassLinksAndKeepsPayments) {
     const std::int64_t gone = newClass(year, "6e A")["id"].get<std::int64_t>();
     const std::int64_t stays = newClass(year, "5e A")["id"].get<std::int64_t>();
-    const std::int64_t teacher = insert("INSERT INTO teachers (employee_number, last_name) VALUES ('P-1','Rakoto')");
-    const std::int64_t subject = insert("INSERT INTO subjects (academic_year_id, name) VALUES ($1,'Maths')", Json::array({year}));
+    const std::int64_t teacher = school.teacher("P-1", "Rakoto");
+    const std::int64_t subject = school.subject(year, "Maths");
     insert("INSERT INTO teacher_classes (academic_year_id, teacher_id, class_id) VALUES ($1,$2,$3)", Json::array({year, teacher, gone}));
     insert("INSERT INTO subject_classes (academic_year_id, subject_id, class_id) VALUES ($1,$2,$3)", Json::array({year, subject, gone}));
     insert("INSERT INTO teacher_assignments (academic_year_id, teacher_id, class_id, subject_id) VALUES ($1,$2,$3,$4)",

@@ -23,11 +23,11 @@ struct DashboardCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerDashboardCommands(table);
         signInAs("directeur");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2024–2025','2024-09-01','2025-07-15')");
-        classA = insert("INSERT INTO classes (academic_year_id, name) VALUES ($1, 'CM2')", Json::array({year}));
-        insert("INSERT INTO classes (academic_year_id, name) VALUES ($1, '6e A')", Json::array({year}));
-        const std::int64_t oldClass = insert("INSERT INTO classes (academic_year_id, name) VALUES ($1, 'CM1')", Json::array({otherYear}));
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2024–2025", "2024-09-01", "2025-07-15");
+        classA = school.classIn(year, "CM2");
+        school.classIn(year, "6e A");
+        const std::int64_t oldClass = school.classIn(otherYear, "CM1");
         enrolA = enrol("M-1", "Rakoto", "Hery", year, classA);
         enrolB = enrol("M-2", "Rasoa", "Lova", year, classA);
         enrolC = enrol("M-3", "Randria", "Aina", year, classA);
@@ -35,9 +35,9 @@ struct DashboardCommands : ::testing::Test, tavelune::testing::ScreenCommands {
 
         // Teachers are not bound to a year: every active one counts, with or without a class.
         for (const char* number : {"T1", "T2", "T3"}) {
-            insert("INSERT INTO teachers (employee_number, last_name) VALUES ($1, 'Prof')", Json::array({number}));
+            school.teacher(number, "Prof");
         }
-        insert("INSERT INTO teachers (employee_number, last_name, active) VALUES ('T4', 'Archivé', 0)");
+        school.teacher("T4", "Archivé", "", {{"active", 0}});
 
         feeType = insert("INSERT INTO payment_fee_types (academic_year_id, class_id, name, amount) VALUES ($1,$2,'Écolage',40000)",
                          Json::array({year, classA}));
@@ -60,10 +60,7 @@ struct DashboardCommands : ::testing::Test, tavelune::testing::ScreenCommands {
 
     std::int64_t enrol(const std::string& number, const std::string& last, const std::string& first, std::int64_t inYear,
                        std::int64_t classId) {
-        const std::int64_t student = insert("INSERT INTO students (registration_number, last_name, first_name) VALUES ($1,$2,$3)",
-                                            Json::array({number, last, first}));
-        return insert("INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
-                      Json::array({inYear, student, classId}));
+        return school.enrolNewPupil(inYear, classId, number, last, first);
     }
     std::int64_t pay(std::int64_t inYear, std::int64_t enrolment, const std::string& date, double amount, const std::string& link,
                      const Json& linkId) {

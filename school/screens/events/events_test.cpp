@@ -22,8 +22,8 @@ struct EventsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         insert("INSERT INTO users (id, full_name, username, password_hash, salt, role) VALUES "
                "(1,'Rakoto Jean','directeur','h','s','directeur'),(2,'Rasoa Marie','secretaire','h','s','secretaire')");
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2026–2027", "2026-09-01", "2027-07-15");
     }
     static Json form(std::int64_t inYear, const std::string& title, const std::string& date, const std::string& end = "") {
         return {{"yearId", inYear}, {"title", title},     {"category", "Réunion"}, {"event_date", date},
@@ -31,9 +31,6 @@ struct EventsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     }
     std::int64_t add(std::int64_t inYear, const std::string& title, const std::string& date) {
         return ok("events.save", form(inYear, title, date))["id"].get<std::int64_t>();
-    }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
     }
     Json row(std::int64_t id) { return rows("SELECT * FROM school_events WHERE id=$1", Json::array({id}))[0]; }
 };
@@ -140,7 +137,7 @@ TEST_F(EventsCommands, FormRefusalsWriteNothing) {
 TEST_F(EventsCommands, AClosedYearRefusesEveryWriteBeforeAnyOtherCheck) {
     const std::int64_t id = add(year, "Réunion", "2025-10-02");
     const std::int64_t open = add(otherYear, "Rentrée", "2026-09-01");
-    closeYear(year);
+    school.closeYear(year);
     EXPECT_EQ(refusal("events.save", form(year, "Sortie", "2026-03-10")), kClosed);
     EXPECT_EQ(refusal("events.save", form(year, "Sortie", "2026-03-10", "2026-03-01")), kClosed);
     // An edit or a deletion checks the event's own year, not the one the page names.

@@ -22,10 +22,8 @@ struct ExpensesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerExpensesCommands(table);
         signInAs("directeur");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-31',1)");
-        closedYear = insert(
-            "INSERT INTO academic_years (label,start_date,end_date,status,closed_at) "
-            "VALUES ('2024–2025','2024-09-01','2025-07-31','closed','2025-08-01 10:00:00')");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-31", YearState::Active);
+        closedYear = school.year("2024–2025", "2024-09-01", "2025-07-31", YearState::Closed);
     }
     // The creation form as the page sends it.
     Json form(Json changes = Json::object()) const {

@@ -90,22 +90,6 @@ beforeEach(() => {
 });
 afterEach(() => host.uninstall());
 
-type Handler = { postMessage: (message: string) => Promise<unknown> };
-type HostWindow = Window & { webkit: { messageHandlers: { tavelune: Handler } } };
-
-// Holds every host answer back until the returned function is called.
-function holdAnswers(): () => void {
-  const handler = (window as unknown as HostWindow).webkit.messageHandlers.tavelune;
-  const answer = handler.postMessage;
-  let release: () => void = () => {};
-  const gate = new Promise<void>((resolve) => (release = resolve));
-  handler.postMessage = async (message) => {
-    await gate;
-    return answer(message);
-  };
-  return release;
-}
-
 async function show(props: ReturnType<typeof screenProps>, firstPupil = "Note de Andry Lova") {
   render(<GradeEntryScreen {...props} />);
   if (firstPupil) await screen.findByLabelText(firstPupil);
@@ -219,7 +203,7 @@ describe("GradeEntryScreen", () => {
 
   it("sends one save at a time", async () => {
     await show(screenProps({ actualActiveYear: open }));
-    const finish = holdAnswers();
+    const finish = host.holdAll();
     await userEvent.click(saveButton());
     expect(saveButton()).toHaveTextContent("Enregistrement…");
     expect(saveButton()).toBeDisabled();

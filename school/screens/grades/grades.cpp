@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "school/blank_text.hpp"
-#include "school/lower_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
 #include "shell/command_env.hpp"
+#include "shell/text/lower_case.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 
@@ -70,7 +70,7 @@ Json listHistory(const Json& args, CommandEnv& env) {
     if (!args.contains("search") || !args["search"].is_string()) {
         return env.db.select(std::string(kHistorySql) + kHistoryOrder, Json::array({args["yearId"]}));
     }
-    const std::string wanted = lowerText(trimBlanks(args["search"].get<std::string>()));
+    const std::string wanted = shell::lowerCase(trimBlanks(args["search"].get<std::string>()));
     if (wanted.empty()) return Json::array();
     Json matching = Json::array();
     for (const Json& pupil : env.db.select(
@@ -79,7 +79,7 @@ Json listHistory(const Json& args, CommandEnv& env) {
              Json::array({args["yearId"]}))) {
         const auto part = [&](const char* key) { return pupil[key].is_string() ? pupil[key].get<std::string>() : std::string(); };
         const std::string shown = part("registration_number") + " " + part("last_name") + " " + part("first_name");
-        if (lowerText(shown).find(wanted) != std::string::npos) matching.push_back(pupil["id"]);
+        if (shell::lowerCase(shown).find(wanted) != std::string::npos) matching.push_back(pupil["id"]);
     }
     if (matching.empty()) return Json::array();
     return env.db.select(std::string(kHistorySql) + "AND e.id IN (SELECT value FROM json_each($2)) " + kHistoryOrder,

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "school/lower_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
 #include "school/screens/years/screen_test_env.hpp"
+#include "shell/text/lower_case.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {
@@ -33,11 +33,11 @@ struct GradesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerGradesCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        closedYear = insert("INSERT INTO academic_years (label,start_date,end_date,status) VALUES ('2024–2025','2024-09-01','2025-07-15','closed')");
-        sixB = newClass(year, "6e B");
-        sixA = newClass(year, "6e A");
-        closedClass = newClass(closedYear, "6e A");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        closedYear = school.year("2024–2025", "2024-09-01", "2025-07-15", YearState::Closed);
+        sixB = school.classIn(year, "6e B");
+        sixA = school.classIn(year, "6e A");
+        closedClass = school.classIn(closedYear, "6e A");
         maths = newSubject(year, "Mathématiques", 3, {sixA, sixB});
         french = newSubject(year, "Français", 1, {sixA});
         zafy = enrol(sixA, "Zafy", "Mamy");
@@ -46,24 +46,12 @@ struct GradesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         koto = enrol(sixB, "Koto", "Be");
         oldPupil = enrol(closedClass, "Rabe", "Hery", closedYear);
     }
-    std::int64_t newClass(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,$2)", Json::array({inYear, name}));
-    }
     std::int64_t newSubject(std::int64_t inYear, const std::string& name, double coefficient,
                             std::initializer_list<std::int64_t> classes) {
-        const std::int64_t id = insert("INSERT INTO subjects (academic_year_id,name,default_coefficient) VALUES ($1,$2,$3)",
-                                       Json::array({inYear, name, coefficient}));
-        for (std::int64_t classId : classes) {
-            insert("INSERT INTO subject_classes (academic_year_id,subject_id,class_id) VALUES ($1,$2,$3)",
-                   Json::array({inYear, id, classId}));
-        }
-        return id;
+        return school.subject(inYear, name, coefficient, classes);
     }
     std::int64_t enrol(std::int64_t classId, const std::string& last, const std::string& first, std::int64_t inYear = 0) {
-        const std::int64_t student = insert("INSERT INTO students (registration_number,last_name,first_name) VALUES ($1,$2,$3)",
-                                            Json::array({"M-" + std::to_string(++pupils), last, first}));
-        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,'2025-09-10')",
-                      Json::array({inYear ? inYear : year, student, classId}));
+        return school.enrolNewPupil(inYear ? inYear : year, classId, "M-" + std::to_string(++pupils), last, first, "2025-09-10");
     }
     void storeGrade(std::int64_t enrollment, std::int64_t subject, const std::string& period, double score,
                     double coefficient = 1, const std::string& appreciation = "", std::int64_t inYear = 0) {
@@ -172,7 +160,7 @@ TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
         for (const Json& row : whole) {
             const std::string shown = row["registration_number"].get<std::string>() + " " +
                                       row["last_name"].get<std::string>() + " " + row["first_name"].get<std::string>();
-            if (lowerText(shown).find(wanted) != std::string::npos) kept.push_back(row);
+            if (shell::lowerCase(shown).find(wanted) != std::string::npos) kept.push_back(row);
         }
         return kept;
     };
@@ -264,7 +252,7 @@ TEST_F(GradesCommands, EntryRulesRefuseTheFirstBadRowNamingThePupilAndWriteNothi
 }
 
 TEST_F(GradesCommands, OneBadRowAmongThirtyWritesNothing) {
-    const std::int64_t big = newClass(year, "CM2");
+    const std::int64_t big = school.classIn(year, "CM2");
     insert("INSERT INTO subject_classes (academic_year_id,subject_id,class_id) VALUES ($1,$2,$3)", Json::array({year, maths, big}));
     Json rows = Json::array();
     for (int i = 0; i < 30; ++i) rows.push_back(line(enrol(big, "Eleve" + std::to_string(i), "X"), i == 29 ? 21 : 10 + i % 10));
@@ -279,8 +267,8 @@ TEST_F(GradesCommands, OneBadRowAmongThirtyWritesNothing) {
 TEST_F(GradesCommands, SaveRefusalsComeInOrderAndTakeTheStateFromTheDatabase) {
     const std::int64_t history = newSubject(year, "Histoire", 1, {sixB});
     const std::int64_t otherOpenYear =
-        insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
-    const std::int64_t nextClass = newClass(otherOpenYear, "6e A");
+        school.year("2026–2027", "2026-09-01", "2027-07-15");
+    const std::int64_t nextClass = school.classIn(otherOpenYear, "6e A");
     insert("INSERT INTO subject_classes (academic_year_id,subject_id,class_id) VALUES ($1,$2,$3)",
            Json::array({otherOpenYear, maths, nextClass}));
     const Json good = Json::array({line(rabe, 12)});

@@ -86,7 +86,7 @@ TEST_F(PaymentsLists, ListsTheYearsClassesPupilsAndFeeTypes) {
     EXPECT_EQ(field(ok("payments.classes", {{"yearId", year}}), "name"), (Json{"5e B", "6e A"}));
     EXPECT_EQ(ok("payments.classes", {{"yearId", year}})[1]["room"], "12");
 
-    const std::int64_t zoe = enrol(year, addStudent("M003", "Andria", "Zoé"), classA);
+    const std::int64_t zoe = enrol(year, school.pupil("M003", "Andria", "Zoé"), classA);
     EXPECT_EQ(ok("payments.pupils", {{"yearId", year}}),
               (Json{{{"id", soa}, {"class_id", classB}, {"name", "Rabe Soa"}, {"class_name", "5e B"}},
                     {{"id", zoe}, {"class_id", classA}, {"name", "Andria Zoé"}, {"class_name", "6e A"}},

@@ -13,7 +13,7 @@ using shell::Json;
 
 inline constexpr const char* kClosedYear = "Cette année est clôturée et ne peut plus être modifiée.";
 
-struct PaymentsSchool : ::testing::Test, tavelune::testing::ScreenCommands {
+struct PaymentsSchool : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;        // 2025–2026 (September to July), open
     std::int64_t closedYear = 0;  // 2024–2025, closed
     std::int64_t classA = 0;      // 6e A of `year`, room 12
@@ -33,16 +33,13 @@ struct PaymentsSchool : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerPaymentsCommands(table);
         signInAs("secretaire");
-        year = insert(
-            "INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-31',1)");
-        closedYear = insert(
-            "INSERT INTO academic_years (label,start_date,end_date,status,closed_at) "
-            "VALUES ('2024–2025','2024-09-01','2025-07-31','closed','2025-08-01 10:00:00')");
-        classA = insert("INSERT INTO classes (academic_year_id,name,room) VALUES ($1,'6e A','12')", Json::array({year}));
-        classB = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'5e B')", Json::array({year}));
-        oldClass = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'CM2')", Json::array({closedYear}));
-        const std::int64_t rakoto = addStudent("M001", "Rakoto", "Hery");
-        const std::int64_t rabe = addStudent("M002", "Rabe", "Soa");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-31", YearState::Active);
+        closedYear = school.year("2024–2025", "2024-09-01", "2025-07-31", YearState::Closed);
+        classA = school.classIn(year, "6e A", "12");
+        classB = school.classIn(year, "5e B");
+        oldClass = school.classIn(closedYear, "CM2");
+        const std::int64_t rakoto = school.pupil("M001", "Rakoto", "Hery");
+        const std::int64_t rabe = school.pupil("M002", "Rabe", "Soa");
         hery = enrol(year, rakoto, classA);
         soa = enrol(year, rabe, classB);
         oldHery = enrol(closedYear, rakoto, oldClass);
@@ -57,14 +54,8 @@ struct PaymentsSchool : ::testing::Test, tavelune::testing::ScreenCommands {
         insert("INSERT INTO activity_enrollments (activity_id,enrollment_id) VALUES ($1,$2)", Json::array({football, hery}));
     }
 
-    std::int64_t addStudent(const std::string& number, const std::string& last, const std::string& first) {
-        return insert("INSERT INTO students (registration_number,last_name,first_name) VALUES ($1,$2,$3)",
-                      Json::array({number, last, first}));
-    }
     std::int64_t enrol(std::int64_t inYear, std::int64_t student, std::int64_t classId) {
-        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) "
-                      "VALUES ($1,$2,$3,'2025-09-01')",
-                      Json::array({inYear, student, classId}));
+        return school.enrol(inYear, classId, student, "2025-09-01");
     }
     std::int64_t addFee(std::int64_t inYear, std::int64_t classId, const std::string& name, double amount,
                         const std::string& frequency) {

@@ -24,9 +24,6 @@ using pdf::testing::countOf;
 using pdf::testing::PdfFile;
 
 struct ReceiptDocument : PaymentsSchool {
-    SaveDialog saveDialog;
-    shell::CommandEnv documentEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher documentDispatcher{table, documentEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         PaymentsSchool::SetUp();
@@ -45,21 +42,9 @@ struct ReceiptDocument : PaymentsSchool {
             db->execute("UPDATE school_settings SET " + column + "=$1 WHERE id=1", Json::array({value}));
     }
 
-    shell::Outcome print(const Json& args) {
-        const shell::Command* command = table.find("payments.receiptPdf");
-        if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return documentDispatcher.runNow(*command, args);
-    }
+    shell::Outcome print(const Json& args) { return callDocument("payments.receiptPdf", args); }
     std::unique_ptr<PdfFile> printed(const std::string& key, const std::string& format) {
-        const std::filesystem::path target = dir / "recu.pdf";
-        std::filesystem::remove(target);
-        saveDialog.answer = target;
-        const shell::Outcome outcome = print({{"batchId", key}, {"format", format}});
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(target, std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("recu.pdf", [&] { return print({{"batchId", key}, {"format", format}}); });
     }
 
     // Width and height of page n in mm, from pdfinfo.

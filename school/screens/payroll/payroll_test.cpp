@@ -28,39 +28,19 @@ constexpr const char* kClosed = "Cette année est clôturée et ne peut plus êt
 constexpr const char* kNoYear = "Année scolaire introuvable.";
 constexpr const char* kDirectorOnly = "Action réservée au directeur.";
 
-// A save dialog that answers the path the test gives it (nothing: cancelled) and remembers the
-// default name it was offered.
-class ScriptedDialogs final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> answer;
-    std::string defaultName;
-
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
-                                                  const std::vector<shell::FileFilter>&) override {
-        defaultName = name;
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
-
-struct PayrollCommands : ::testing::Test, tavelune::testing::ScreenCommands {
+struct PayrollCommands : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;        // 2025–2026, open and active
     std::int64_t closedYear = 0;  // 2024–2025, closed
     std::int64_t rakoto = 0;      // 1 000 000 Ar, two dependants
     std::int64_t andry = 0;       // 300 000 Ar, no dependant
     std::int64_t archived = 0;    // archived teacher
 
-    ScriptedDialogs saveDialog;
-    shell::CommandEnv slipEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher slipDispatcher{table, slipEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         registerPayrollCommands(table);
         signInAs("directeur");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        closedYear = insert("INSERT INTO academic_years (label,start_date,end_date,status) VALUES ('2024–2025','2024-09-01','2025-07-15','closed')");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        closedYear = school.year("2024–2025", "2024-09-01", "2025-07-15", YearState::Closed);
         rakoto = addTeacher("PROF-001", "Rakoto", "Hery", 1000000, 2, "Mathématiques");
         andry = addTeacher("PROF-002", "Andry", "Tiana", 300000, 0, "");
         archived = addTeacher("PROF-003", "Zafy", "Noro", 500000, 0, "");
@@ -68,10 +48,8 @@ struct PayrollCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     }
     std::int64_t addTeacher(const std::string& number, const std::string& last, const std::string& first,
                             double salary, int dependents, const std::string& specialty) {
-        return insert(
-            "INSERT INTO teachers (employee_number,last_name,first_name,base_salary,dependents,specialty) "
-            "VALUES ($1,$2,$3,$4,$5,$6)",
-            Json::array({number, last, first, salary, dependents, specialty}));
+        return school.teacher(number, last, first,
+                              {{"base_salary", salary}, {"dependents", dependents}, {"specialty", specialty}});
     }
     // The form as the page sends it.
     Json form(std::int64_t teacher, const std::string& month, Json changes = Json::object()) const {
@@ -86,16 +64,10 @@ struct PayrollCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     Json pay(std::int64_t id) { return rows("SELECT * FROM payrolls WHERE id=$1", Json::array({id})).front(); }
 
     shell::Outcome payslip(std::int64_t inYear, std::int64_t payrollId) {
-        return slipDispatcher.runNow(*table.find("payroll.payslip"), {{"yearId", inYear}, {"payrollId", payrollId}});
+        return documentDispatcher.runNow(*table.find("payroll.payslip"), {{"yearId", inYear}, {"payrollId", payrollId}});
     }
     std::unique_ptr<PdfFile> printed(std::int64_t payrollId) {
-        saveDialog.answer = dir / "bulletin.pdf";
-        const shell::Outcome outcome = payslip(year, payrollId);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "bulletin.pdf", std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("bulletin.pdf", [&] { return payslip(year, payrollId); });
     }
 };
 

@@ -21,7 +21,7 @@ struct PhotosCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerPhotosCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
     }
     static Json staff(const std::string& name, const std::string& position, const std::string& email = "") {
         return {{"full_name", name}, {"position", position}, {"phone", "034 00 000 00"}, {"email", email}, {"photo_data", ""}};
@@ -31,8 +31,7 @@ struct PhotosCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     }
     Json staffRow(std::int64_t id) { return rows("SELECT * FROM staff_members WHERE id=$1", Json::array({id}))[0]; }
     std::int64_t addTeacher(const std::string& number, const std::string& last, const std::string& first, int active = 1) {
-        return insert("INSERT INTO teachers (employee_number,last_name,first_name,specialty,base_salary,active) VALUES ($1,$2,$3,'Maths',450000,$4)",
-                      Json::array({number, last, first, active}));
+        return school.teacher(number, last, first, {{"specialty", "Maths"}, {"base_salary", 450000}, {"active", active}});
     }
 };
 
@@ -61,17 +60,14 @@ TEST_F(PhotosCommands, ListsActiveStaffByPositionThenNameAndActiveTeachersWithou
 }
 
 TEST_F(PhotosCommands, ListsTheViewedYearsPupilsByClassThenNamesAndItsClasses) {
-    const std::int64_t other = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
-    const std::int64_t cp = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'CP')", Json::array({year}));
-    const std::int64_t cm2 = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'CM2')", Json::array({year}));
-    const std::int64_t later = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'CE1')", Json::array({other}));
+    const std::int64_t other = school.year("2026–2027", "2026-09-01", "2027-07-15");
+    const std::int64_t cp = school.classIn(year, "CP");
+    const std::int64_t cm2 = school.classIn(year, "CM2");
+    const std::int64_t later = school.classIn(other, "CE1");
     auto enrol = [&](const std::string& number, const std::string& last, const std::string& first, std::int64_t inClass,
                      std::int64_t inYear) {
-        const std::int64_t student = insert(
-            "INSERT INTO students (registration_number,last_name,first_name,gender,birth_date) VALUES ($1,$2,$3,'Féminin','2016-02-29')",
-            Json::array({number, last, first}));
-        insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,'2025-09-01')",
-               Json::array({inYear, student, inClass}));
+        const std::int64_t student = school.pupil(number, last, first, {{"gender", "Féminin"}, {"birth_date", "2016-02-29"}});
+        school.enrol(inYear, inClass, student, "2025-09-01");
         return student;
     };
     const std::int64_t zoe = enrol("E1", "Rakoto", "Zoé", cp, year);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <regex>
 
-#include "school/screens/rates/wide_text.hpp"
+#include "shell/text/utf8.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {
@@ -117,7 +117,7 @@ std::wstring collapseWhiteSpace(const std::wstring& text) {
 }
 
 std::wstring wideTextOf(std::string_view html) {
-    std::wstring text = fromUtf8(html);
+    std::wstring text = shell::utf8::toWide(html);
     text = blankElements(text, L"<script", L"</script>");
     text = blankElements(text, L"<style", L"</style>");
     return collapseWhiteSpace(decodeEntities(blankTags(text)));
@@ -143,14 +143,14 @@ std::optional<double> decimalNumber(const std::string& text) {
 
 // An OSTIE share: its first comma read as the decimal point.
 std::optional<double> shareNumber(const std::wstring& written) {
-    std::string text = toUtf8(written);
+    std::string text = shell::utf8::fromWide(written);
     if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
     return decimalNumber(text);
 }
 
 }  // namespace
 
-std::string htmlToText(std::string_view html) { return toUtf8(wideTextOf(html)); }
+std::string htmlToText(std::string_view html) { return shell::utf8::fromWide(wideTextOf(html)); }
 
 std::string frenchDateToIso(std::string_view text) {
     static const std::regex date(R"(([0-9]{2})/([0-9]{2})/([0-9]{4}))");
@@ -176,10 +176,10 @@ CnapsPageRates parseCnapsPage(std::string_view page) {
     const std::wstring text = wideTextOf(page);
     const auto wage = firstCapture(text, wagePattern);
     const auto date = firstCapture(text, datePattern);
-    const double wageValue = wage ? digitsOnlyNumber(toUtf8(*wage)) : 0;
+    const double wageValue = wage ? digitsOnlyNumber(shell::utf8::fromWide(*wage)) : 0;
     // A run of digits too long for a number is no wage either.
     if (wageValue == 0 || !std::isfinite(wageValue * 8) || !date) throw AppError(kCnapsUnrecognised);
-    return {frenchDateToIso(toUtf8(*date)), wageValue * 8};
+    return {frenchDateToIso(shell::utf8::fromWide(*date)), wageValue * 8};
 }
 
 OstiePageRates parseOstiePage(std::string_view page) {

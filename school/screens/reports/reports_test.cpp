@@ -15,8 +15,6 @@
 namespace tavelune::school {
 namespace {
 
-using ScriptedDialogs = tavelune::school::testing::SaveDialog;
-
 using shell::Json;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -26,41 +24,33 @@ using pdf::testing::PdfFile;
 constexpr const char* kPeriod = "1er trimestre";
 
 
-std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A school year with the class 6e A of three pupils, in name order Andria, Be and Rakoto, whose
 // first-term averages are 12, 15 and 12 (Rakoto's weighted: 14 × 2 and 8 × 1).
-struct ReportsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
+struct ReportsCommands : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;
     std::int64_t otherYear = 0;
     std::int64_t classA = 0, classB = 0, emptyClass = 0, oldClass = 0;
     std::int64_t andria = 0, be = 0, rakoto = 0, other = 0;
     std::int64_t maths = 0, french = 0;
 
-    ScriptedDialogs saveDialog;
-    shell::CommandEnv pdfEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher pdfDispatcher{table, pdfEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         registerReportsCommands(table);
         signInAs("secretaire");
         insert("UPDATE school_settings SET name='Lycée Tsara', address='Lot II A 12 Antsirabe', phone='034 00 000 00', "
                "nif='NIF-77', stat='STAT-88' WHERE id=1");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025-2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2024-2025','2024-09-01','2025-07-15')");
-        classA = addClass(year, "6e A");
-        classB = addClass(year, "5e B");
-        emptyClass = addClass(year, "CM1");
-        oldClass = addClass(otherYear, "CM2");
+        year = school.year("2025-2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2024-2025", "2024-09-01", "2025-07-15");
+        classA = school.classIn(year, "6e A");
+        classB = school.classIn(year, "5e B");
+        emptyClass = school.classIn(year, "CM1");
+        oldClass = school.classIn(otherYear, "CM2");
         rakoto = enrol(classA, "M-3", "Rakoto", "Zo", "2014-03-09", "Antsirabe");
         andria = enrol(classA, "M-1", "Andria", "Hery", "2014-05-01", "");
         be = enrol(classA, "M-2", "Be", "Lova", "", "");
         other = enrol(classB, "M-4", "Aina", "Tiana", "", "");
-        maths = subject(year, "Mathématiques");
-        french = subject(year, "Français");
+        maths = school.subject(year, "Mathématiques");
+        french = school.subject(year, "Français");
         addGrade(andria, maths, 12, 1);
         addGrade(be, maths, 15, 1);
         addGrade(rakoto, maths, 14, 2, "Très bien");
@@ -69,29 +59,16 @@ struct ReportsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         addGrade(andria, french, 20, 1, "", "2e trimestre");  // another period
     }
 
-    std::int64_t addClass(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id, name) VALUES ($1,$2)", Json::array({inYear, name}));
-    }
     std::int64_t enrol(std::int64_t classId, const std::string& number, const std::string& last, const std::string& first,
                        const std::string& born, const std::string& place, std::int64_t inYear = 0) {
-        const std::int64_t student = insert(
-            "INSERT INTO students (registration_number, last_name, first_name, birth_date, birth_place) VALUES ($1,$2,$3,$4,$5)",
-            Json::array({number, last, first, born, place}));
-        return insert(
-            "INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
-            Json::array({inYear ? inYear : year, student, classId}));
-    }
-    std::int64_t subject(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO subjects (academic_year_id, name) VALUES ($1,$2)", Json::array({inYear, name}));
+        return school.enrol(inYear ? inYear : year, classId,
+                            school.pupil(number, last, first, {{"birth_date", born}, {"birth_place", place}}));
     }
     void addGrade(std::int64_t enrollment, std::int64_t subjectId, double score, double coefficient,
                   const std::string& appreciation = "", const std::string& period = kPeriod) {
         insert("INSERT INTO grades (academic_year_id, enrollment_id, subject_id, period, score, coefficient, appreciation) "
                "SELECT academic_year_id, $1, $2, $3, $4, $5, $6 FROM enrollments WHERE id=$1",
                Json::array({enrollment, subjectId, period, score, coefficient, appreciation}));
-    }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
     }
     static Json entry(std::int64_t enrollment, Json changes = Json::object()) {
         Json e = {{"enrollmentId", enrollment}, {"conduct", "Bonne"}, {"absences", "0"}, {"tardiness", "0"},
@@ -105,20 +82,9 @@ struct ReportsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         args.update(changes);
         return args;
     }
-    shell::Outcome generate(const Json& args) {
-        const shell::Command* command = table.find("reports.generate");
-        if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return pdfDispatcher.runNow(*command, args);
-    }
-    // Generates into a file of the temporary folder and reads it back.
+    shell::Outcome generate(const Json& args) { return callDocument("reports.generate", args); }
     std::unique_ptr<PdfFile> printed(const Json& args) {
-        const std::filesystem::path target = dir / "bulletins.pdf";
-        std::filesystem::remove(target);
-        saveDialog.answer = target;
-        const shell::Outcome outcome = generate(args);
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        return std::make_unique<PdfFile>(bytesOf(target));
+        return savedPdf("bulletins.pdf", [&] { return generate(args); });
     }
     Json storedDetails() {
         return rows("SELECT enrollment_id, period, conduct, absences, tardiness, decision, general_appreciation "
@@ -307,7 +273,7 @@ TEST_F(ReportsCommands, ALongAppreciationPrintsItsFirstFourLines) {
 }
 
 TEST_F(ReportsCommands, ALongGradeTableMovesTheResultBoxToANewPage) {
-    for (int n = 1; n <= 16; ++n) addGrade(andria, subject(year, "Matière " + std::string(n < 10 ? "0" : "") + std::to_string(n)), 10, 1);
+    for (int n = 1; n <= 16; ++n) addGrade(andria, school.subject(year, "Matière " + std::string(n < 10 ? "0" : "") + std::to_string(n)), 10, 1);
     const auto pdf = printed(request({{"individual", true}, {"enrollmentId", andria}}));
     EXPECT_THAT(pdf->info(), HasSubstr("Pages:           2"));
     const std::string second = pdf->pageText(2);
@@ -324,7 +290,7 @@ TEST_F(ReportsCommands, AClosedYearPrintsItsStoredEntriesAndWritesNothing) {
     insert("INSERT INTO report_card_details (academic_year_id, enrollment_id, period, conduct, absences, decision, "
            "general_appreciation, updated_at) VALUES ($1,$2,$3,'Mauvaise',7,'Non admis(e)','Peut mieux faire','2025-01-01 00:00:00')",
            Json::array({year, be, kPeriod}));
-    closeYear(year);
+    school.closeYear(year);
     const Json before = rows("SELECT * FROM report_card_details");
     const auto pdf = printed(request({{"details", Json::array({entry(be, {{"absences", 1}}), entry(andria)})}}));
     EXPECT_EQ(rows("SELECT * FROM report_card_details"), before);

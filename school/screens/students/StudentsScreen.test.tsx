@@ -6,6 +6,7 @@ import { academicYear, installFakeHost, screenProps, type FakeHost } from "../ye
 import { pupilRowHeight } from "./PupilsTable";
 import { StudentsScreen } from "./StudentsScreen";
 import type { EnrolledStudent, SchoolClass, StudentChoice } from "./studentRows";
+import { pupil } from "./pupilTestRows";
 
 vi.mock("../../../shell/kit/compressImage", () => ({ compressImage: vi.fn() }));
 const compress = vi.mocked(compressImage);
@@ -20,28 +21,6 @@ const classes: SchoolClass[] = [
   { id: 21, academic_year_id: 1, name: "6e A" },
   { id: 22, academic_year_id: 1, name: "CM2" },
 ];
-
-function pupil(changes: Partial<EnrolledStudent>): EnrolledStudent {
-  return {
-    id: 1,
-    registration_number: "M-1",
-    last_name: "Rakoto",
-    first_name: "Hery",
-    gender: "",
-    birth_date: "",
-    birth_place: "",
-    address: "",
-    guardian_name: "",
-    guardian_phone: "",
-    photo_data: "",
-    enrollment_id: 100,
-    enrollment_date: "2025-09-02",
-    status: "active",
-    class_id: 21,
-    class_name: "6e A",
-    ...changes,
-  };
-}
 
 // In name order, as the host answers them; CM2 has nobody.
 const enrolled: EnrolledStudent[] = [

@@ -29,17 +29,11 @@ struct StudentsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerStudentsCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        lastYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2024–2025','2024-09-01','2025-07-15')");
-        classA = addClass(year, "6e A");
-        classB = addClass(year, "5e A");
-        oldClass = addClass(lastYear, "CM2");
-    }
-    std::int64_t addClass(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id, name) VALUES ($1,$2)", Json::array({inYear, name}));
-    }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        lastYear = school.year("2024–2025", "2024-09-01", "2025-07-15");
+        classA = school.classIn(year, "6e A");
+        classB = school.classIn(year, "5e A");
+        oldClass = school.classIn(lastYear, "CM2");
     }
     // The form of a new pupil, as the page sends it.
     Json newPupil(const std::string& number, const std::string& lastName, std::int64_t inYear, std::int64_t classId) {
@@ -115,8 +109,8 @@ TEST_F(StudentsCommands, ChoicesShowEveryRecordWithItsLatestEnrolment) {
     insert("INSERT INTO students (registration_number, last_name) VALUES ('M-9', 'Ny')");
     // An older year created later: "latest" goes by the year's start date, not by ids.
     const std::int64_t olderYear =
-        insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2023–2024','2023-09-01','2024-07-15')");
-    ok("students.enrol", reEnrolment(id(rakoto, "student_id"), olderYear, addClass(olderYear, "CM1")));
+        school.year("2023–2024", "2023-09-01", "2024-07-15");
+    ok("students.enrol", reEnrolment(id(rakoto, "student_id"), olderYear, school.classIn(olderYear, "CM1")));
 
     const Json choices = ok("students.choices", {{"yearId", year}});
     ASSERT_EQ(choices.size(), 3u);
@@ -271,9 +265,9 @@ TEST_F(StudentsCommands, ReEnrolmentKeepsTheRecordAndReplacesOnlyAGivenPhoto) {
     EXPECT_EQ(student(pupil), before);
 
     const std::int64_t nextYear =
-        insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
+        school.year("2026–2027", "2026-09-01", "2027-07-15");
     const std::string otherJpeg = std::string(kRedJpeg).substr(0, std::string(kRedJpeg).size() - 4) + "AAA=";
-    ok("students.enrol", reEnrolment(pupil, nextYear, addClass(nextYear, "4e A"), otherJpeg));
+    ok("students.enrol", reEnrolment(pupil, nextYear, school.classIn(nextYear, "4e A"), otherJpeg));
     Json expected = before;
     expected["photo_data"] = otherJpeg;
     EXPECT_EQ(student(pupil), expected);
@@ -340,14 +334,14 @@ TEST_F(StudentsCommands, AClosedYearRefusesEveryWriteOfItsEnrolments) {
     const Json old = enrolNew("M-1", "Rakoto", lastYear, oldClass);
     const Json current = ok("students.enrol", reEnrolment(id(old, "student_id"), year, classA));
     const std::string before = rows("SELECT * FROM students")[0].dump();
-    closeYear(lastYear);
+    school.closeYear(lastYear);
     const std::string closed = std::string("Inscription impossible : ") + kClosed;
 
     EXPECT_EQ(refusal("students.enrol", newPupil("M-2", "Be", lastYear, oldClass)), closed);
     const std::int64_t nextYear =
-        insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
-    addClass(nextYear, "4e A");
-    closeYear(nextYear);
+        school.year("2026–2027", "2026-09-01", "2027-07-15");
+    school.classIn(nextYear, "4e A");
+    school.closeYear(nextYear);
     EXPECT_EQ(refusal("students.enrol", reEnrolment(id(old, "student_id"), nextYear, oldClass)), closed);
     // An edit or a removal checks the enrolment's own year.
     EXPECT_EQ(refusal("students.update", editForm(id(old, "enrollment_id"), "M-9", "Rakoto", oldClass)), closed);

@@ -50,22 +50,6 @@ async function show(props: ReturnType<typeof screenProps>) {
   return props;
 }
 
-type Handler = { postMessage: (message: string) => Promise<unknown> };
-type HostWindow = Window & { webkit: { messageHandlers: { tavelune: Handler } } };
-
-// Holds every host answer back until the returned function is called.
-function holdAnswers(): () => void {
-  const handler = (window as unknown as HostWindow).webkit.messageHandlers.tavelune;
-  const answer = handler.postMessage;
-  let release: () => void = () => {};
-  const gate = new Promise<void>((resolve) => (release = resolve));
-  handler.postMessage = async (message) => {
-    await gate;
-    return answer(message);
-  };
-  return release;
-}
-
 const cards = () => [...document.querySelectorAll(".class-group-list > .card")] as HTMLElement[];
 const action = (name: string) => screen.getByRole("button", { name });
 const optionTexts = (select: HTMLElement) => within(select).getAllByRole("option").map((o) => o.textContent);
@@ -167,7 +151,7 @@ describe("SubjectsScreen", () => {
 
     // While the save runs: both buttons disabled, a second submit and closing ignored.
     host.on("subjects.add", { subjectId: 5, classId: 11, linkCreated: true });
-    const release = holdAnswers();
+    const release = host.holdAll();
     const form = again.querySelector("form") as HTMLFormElement;
     await userEvent.click(within(again).getByRole("button", { name: "Ajouter à la classe" }));
     expect(within(again).getByRole("button", { name: "Enregistrement…" })).toBeDisabled();

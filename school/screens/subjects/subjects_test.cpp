@@ -24,18 +24,14 @@ struct SubjectsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerSubjectsCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label, start_date, end_date, is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label, start_date, end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
-        sixB = newClass(year, "6e B");
-        sixA = newClass(year, "6e A");
-        otherYearClass = newClass(otherYear, "6e A");
-    }
-    std::int64_t newClass(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id, name) VALUES ($1,$2)", Json::array({inYear, name}));
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2026–2027", "2026-09-01", "2027-07-15");
+        sixB = school.classIn(year, "6e B");
+        sixA = school.classIn(year, "6e A");
+        otherYearClass = school.classIn(otherYear, "6e A");
     }
     std::int64_t newTeacher(const std::string& number, const std::string& last, const std::string& first, int active = 1) {
-        return insert("INSERT INTO teachers (employee_number, last_name, first_name, active) VALUES ($1,$2,$3,$4)",
-                      Json::array({number, last, first, active}));
+        return school.teacher(number, last, first, {{"active", active}});
     }
     void linkTeacher(std::int64_t inYear, std::int64_t teacher, std::int64_t classId) {
         insert("INSERT INTO teacher_classes (academic_year_id, teacher_id, class_id) VALUES ($1,$2,$3)",
@@ -48,9 +44,6 @@ struct SubjectsCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     }
     Json assign(std::int64_t classId, std::int64_t subjectId, std::int64_t teacherId) {
         return {{"yearId", year}, {"classId", classId}, {"subjectId", subjectId}, {"teacherId", teacherId}};
-    }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed', is_active=0, closed_at=CURRENT_TIMESTAMP WHERE id=$1", Json::array({id}));
     }
     std::int64_t id(const Json& answer, const char* key = "subjectId") { return answer[key].get<std::int64_t>(); }
     std::string dump() {
@@ -109,8 +102,8 @@ TEST_F(SubjectsCommands, AddingCreatesTheSubjectOnceAndLinksItToTheClass) {
 }
 
 TEST_F(SubjectsCommands, AdditionRefusalsComeInOrderAndWriteNothing) {
-    closeYear(otherYear);
-    const std::int64_t stranger = newClass(otherYear, "CM2");
+    school.closeYear(otherYear);
+    const std::int64_t stranger = school.classIn(otherYear, "CM2");
     struct Case {
         Json form;
         std::string error;
@@ -243,10 +236,7 @@ TEST_F(SubjectsCommands, RemovingALinkTakesOnlyItsOwnAssignments) {
     ok("subjects.assign", assign(sixA, maths, rabe));
     ok("subjects.assign", assign(sixB, maths, rabe));
     const std::int64_t frenchInA = id(ok("subjects.assign", assign(sixA, french, rabe)), "id");
-    const std::int64_t student = insert("INSERT INTO students (registration_number, last_name) VALUES ('M-1','Rasoa')");
-    const std::int64_t enrolment = insert(
-        "INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
-        Json::array({year, student, sixA}));
+    const std::int64_t enrolment = school.enrolNewPupil(year, sixA, "M-1", "Rasoa", "");
     insert("INSERT INTO grades (academic_year_id, enrollment_id, subject_id, period, score) VALUES ($1,$2,$3,'T1',12)",
            Json::array({year, enrolment, maths}));
 
@@ -289,7 +279,7 @@ TEST_F(SubjectsCommands, AClosedYearRefusesEveryWriteByTheRowsOwnYear) {
     const std::int64_t assignment = id(
         ok("subjects.assign", {{"yearId", otherYear}, {"classId", otherYearClass}, {"subjectId", maths}, {"teacherId", rabe}}), "id");
     const std::int64_t link = count("SELECT id FROM subject_classes WHERE subject_id=$1", Json::array({maths}));
-    closeYear(otherYear);
+    school.closeYear(otherYear);
 
     const std::string before = dump();
     EXPECT_EQ(refusal("subjects.add", {{"yearId", otherYear}, {"classId", otherYearClass}, {"name", "Dessin"}, {"defaultCoefficient", 1}}), kClosed);

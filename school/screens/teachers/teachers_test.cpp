@@ -24,11 +24,9 @@ struct TeachersCommands : ::testing::Test, tavelune::testing::ScreenCommands {
     void SetUp() override {
         registerTeachersCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
-        nextYear = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2026–2027','2026-09-01','2027-07-15')");
-        pastYear = insert(
-            "INSERT INTO academic_years (label,start_date,end_date,status,closed_at) "
-            "VALUES ('2024–2025','2024-09-01','2025-07-15','closed',CURRENT_TIMESTAMP)");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
+        nextYear = school.year("2026–2027", "2026-09-01", "2027-07-15");
+        pastYear = school.year("2024–2025", "2024-09-01", "2025-07-15", YearState::Closed);
         sixB = newClass(year, "6e B", "Collège", "S2");
         sixA = newClass(year, "6e A", "Collège", "");
         cm2 = newClass(year, "CM2", "", "");
@@ -58,9 +56,6 @@ struct TeachersCommands : ::testing::Test, tavelune::testing::ScreenCommands {
             ids.push_back(row["class_id"]);
         }
         return ids;
-    }
-    std::int64_t subject(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO subjects (academic_year_id,name) VALUES ($1,$2)", Json::array({inYear, name}));
     }
     void assign(std::int64_t inYear, std::int64_t teacher, std::int64_t classId, std::int64_t subjectId) {
         insert("INSERT INTO teacher_assignments (academic_year_id,teacher_id,class_id,subject_id) VALUES ($1,$2,$3,$4)",
@@ -191,8 +186,8 @@ TEST_F(TeachersCommands, AnEditRewritesTheFieldsAndTheViewedYearsLinksOnly) {
     const std::int64_t id = create("PROF-001", "Rakoto", {sixA, sixB});
     insert("INSERT INTO teacher_classes (academic_year_id,teacher_id,class_id) VALUES ($1,$2,$3)",
            Json::array({nextYear, id, nextSixA}));
-    const std::int64_t maths = subject(year, "Mathématiques");
-    const std::int64_t french = subject(year, "Français");
+    const std::int64_t maths = school.subject(year, "Mathématiques");
+    const std::int64_t french = school.subject(year, "Français");
     assign(year, id, sixA, maths);
     assign(year, id, sixA, french);
     assign(year, id, sixB, maths);
@@ -244,7 +239,7 @@ TEST_F(TeachersCommands, AFailureHalfWayLeavesNothingOfTheSave) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM teacher_classes"), 0);
 
     const std::int64_t id = create("PROF-001", "Rakoto", {sixA, sixB});
-    assign(year, id, sixB, subject(year, "Mathématiques"));
+    assign(year, id, sixB, school.subject(year, "Mathématiques"));
     Json edit = form("PROF-002", "Rakotobe", {sixA, cm2});
     edit["id"] = id;
     EXPECT_THAT(refusal("teachers.save", edit), ::testing::HasSubstr("lien refusé"));
@@ -297,7 +292,7 @@ TEST_F(TeachersCommands, ListsEveryTeacherActiveFirstWithTheViewedYearsClasses) 
 
 TEST_F(TeachersCommands, ArchivingFollowsTheStoredStateWhateverTheYear) {
     const std::int64_t id = create("PROF-001", "Rakoto", {sixA});
-    assign(year, id, sixA, subject(year, "Mathématiques"));
+    assign(year, id, sixA, school.subject(year, "Mathématiques"));
     insert("UPDATE academic_years SET status='closed', is_active=0 WHERE id=$1", Json::array({year}));
 
     EXPECT_EQ(ok("teachers.toggleActive", {{"id", id}}), (Json{{"id", id}, {"active", 0}}));

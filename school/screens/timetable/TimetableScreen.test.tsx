@@ -85,25 +85,6 @@ async function show(props: ReturnType<typeof screenProps>) {
   return { props, view };
 }
 
-type Handler = { postMessage: (message: string) => Promise<unknown> };
-type HostWindow = Window & { webkit: { messageHandlers: { tavelune: Handler } } };
-
-// Holds every host answer back until the returned function is called.
-function holdAnswers(): () => void {
-  const handler = (window as unknown as HostWindow).webkit.messageHandlers.tavelune;
-  const answer = handler.postMessage;
-  let release: () => void = () => {};
-  const gate = new Promise<void>((resolve) => (release = resolve));
-  handler.postMessage = async (message) => {
-    await gate;
-    return answer(message);
-  };
-  return () => {
-    handler.postMessage = answer;
-    release();
-  };
-}
-
 const action = (name: string) => screen.getByRole("button", { name });
 const tabs = () => [...document.querySelectorAll(".timetable-class-tabs > button")] as HTMLElement[];
 const dayCards = () => [...document.querySelectorAll(".weekly-schedule > .card")] as HTMLElement[];
@@ -372,7 +353,7 @@ describe("TimetableScreen", () => {
     const { props } = await show(screenProps({ actualActiveYear: open }));
     await userEvent.click(tabs()[1]);
     host.on("timetable.print", true);
-    const release = holdAnswers();
+    const release = host.holdAll();
     await userEvent.click(action("Imprimer cette classe"));
     expect(action("Génération…")).toBeDisabled();
     release();

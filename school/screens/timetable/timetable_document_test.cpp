@@ -195,7 +195,7 @@ TEST_F(TimetablePdf, RefusesAnEmptyOrUnknownSelectionBeforeAnyDialog) {
 
 TEST_F(TimetablePdf, ACancelledDialogWritesNothingAndAClosedYearStillPrints) {
     save(course());
-    closeYear(year);
+    school.closeYear(year);
     saveDialog.answer.reset();
     const shell::Outcome cancelled = print({{"yearId", year}, {"classId", classA}});
     EXPECT_TRUE(cancelled.ok) << cancelled.error;

@@ -63,8 +63,7 @@ TEST_F(Timetable, ListsTheYearsChoicesAndSlots) {
 
 // Each form fails at the first rule it breaks, in the order the rules are checked.
 TEST_F(Timetable, RefusesAFormAtTheFirstRuleItBreaks) {
-    const std::int64_t closed = insert(
-        "INSERT INTO academic_years (label,start_date,end_date,status) VALUES ('2023–2024','2023-09-01','2024-07-15','closed')");
+    const std::int64_t closed = school.year("2023–2024", "2023-09-01", "2024-07-15", YearState::Closed);
     struct Case {
         const char* what;
         Json form;
@@ -192,7 +191,7 @@ TEST_F(Timetable, EditingASlotDoesNotConflictWithItselfAndRechecksItsTeacher) {
 
 TEST_F(Timetable, AClosedYearRefusesEveryWriteToItsSlots) {
     const std::int64_t slot = save(course());
-    closeYear(year);
+    school.closeYear(year);
     EXPECT_EQ(refusal("timetable.save", course({{"start_time", "10:00"}, {"end_time", "11:00"}})), kClosed);
     // The slot's own year decides, not the year the page names.
     EXPECT_EQ(refusal("timetable.save", course({{"id", slot}, {"yearId", otherYear}})), kClosed);

@@ -17,28 +17,7 @@ namespace tavelune::school::testing {
 
 using shell::Json;
 
-// A save dialog that answers the path the test gives it (nothing: cancelled) and remembers the
-// default name it was offered.
-class ScriptedSaveDialog final : public shell::Dialogs {
-public:
-    std::optional<std::filesystem::path> answer;
-    std::string defaultName;
-    std::vector<shell::FileFilter> filters;
-    int calls = 0;
-
-    std::optional<std::filesystem::path> saveFile(const std::string&, const std::string& name,
-                                                  const std::vector<shell::FileFilter>& offered) override {
-        ++calls;
-        defaultName = name;
-        filters = offered;
-        return answer;
-    }
-    std::optional<std::filesystem::path> openFile(const std::string&, const std::vector<shell::FileFilter>&) override {
-        return std::nullopt;
-    }
-};
-
-struct TimetableSchool : ::testing::Test, tavelune::testing::ScreenCommands {
+struct TimetableSchool : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;       // 2025–2026, open and active
     std::int64_t otherYear = 0;  // 2024–2025, open
     std::int64_t classA = 0, classB = 0, oldClass = 0;  // 6e A and 5e B of `year`, CM2 of `otherYear`
@@ -46,20 +25,16 @@ struct TimetableSchool : ::testing::Test, tavelune::testing::ScreenCommands {
     std::int64_t rabe = 0, zafy = 0, andry = 0;         // active, active, archived
     std::int64_t chess = 0, oldChoir = 0;               // activities of `year` and of `otherYear`
 
-    ScriptedSaveDialog saveDialog;
-    shell::CommandEnv printEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher printDispatcher{table, printEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         registerTimetableCommands(table);
         signInAs("secretaire");
-        year = insert(
-            "INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-07-15',1)");
+        year = school.year("2025–2026", "2025-09-01", "2026-07-15", YearState::Active);
         otherYear =
-            insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2024–2025','2024-09-01','2025-07-15')");
-        classA = addClass(year, "6e A");
-        classB = addClass(year, "5e B");
-        oldClass = addClass(otherYear, "CM2");
+            school.year("2024–2025", "2024-09-01", "2025-07-15");
+        classA = school.classIn(year, "6e A");
+        classB = school.classIn(year, "5e B");
+        oldClass = school.classIn(otherYear, "CM2");
         maths = addSubject(year, "Mathématiques", {classA, classB});
         french = addSubject(year, "Français", {classA});
         oldMaths = addSubject(otherYear, "Mathématiques", {oldClass});
@@ -74,29 +49,15 @@ struct TimetableSchool : ::testing::Test, tavelune::testing::ScreenCommands {
         oldChoir = insert("INSERT INTO activities (academic_year_id,name) VALUES ($1,'Chorale')", Json::array({otherYear}));
     }
 
-    std::int64_t addClass(std::int64_t inYear, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,$2)", Json::array({inYear, name}));
-    }
     std::int64_t addSubject(std::int64_t inYear, const std::string& name, const std::vector<std::int64_t>& classes) {
-        const std::int64_t id =
-            insert("INSERT INTO subjects (academic_year_id,name) VALUES ($1,$2)", Json::array({inYear, name}));
-        for (std::int64_t c : classes) {
-            insert("INSERT INTO subject_classes (academic_year_id,subject_id,class_id) VALUES ($1,$2,$3)",
-                   Json::array({inYear, id, c}));
-        }
-        return id;
+        return school.subject(inYear, name, 1, classes);
     }
     std::int64_t addTeacher(const std::string& number, const std::string& last, const std::string& first, int active) {
-        return insert("INSERT INTO teachers (employee_number,last_name,first_name,active,base_salary) VALUES ($1,$2,$3,$4,450000)",
-                      Json::array({number, last, first, active}));
+        return school.teacher(number, last, first, {{"active", active}, {"base_salary", 450000}});
     }
     void assign(std::int64_t teacher, std::int64_t classId, std::int64_t subject, std::int64_t inYear = 0) {
         insert("INSERT INTO teacher_assignments (academic_year_id,teacher_id,class_id,subject_id) VALUES ($1,$2,$3,$4)",
                Json::array({inYear ? inYear : year, teacher, classId, subject}));
-    }
-    void closeYear(std::int64_t id) {
-        insert("UPDATE academic_years SET status='closed',is_active=0,closed_at=CURRENT_TIMESTAMP WHERE id=$1",
-               Json::array({id}));
     }
 
     // The slot form as the page sends it: a course of maths by Rabe in 6e A, Monday 08:00–09:00.
@@ -120,16 +81,10 @@ struct TimetableSchool : ::testing::Test, tavelune::testing::ScreenCommands {
     }
     std::int64_t save(const Json& form) { return ok("timetable.save", form)["id"].get<std::int64_t>(); }
 
-    shell::Outcome print(Json args) { return printDispatcher.runNow(*table.find("timetable.print"), args); }
+    shell::Outcome print(Json args) { return documentDispatcher.runNow(*table.find("timetable.print"), args); }
     // Prints to a file and reads it back.
     std::unique_ptr<pdf::testing::PdfFile> printed(Json args) {
-        saveDialog.answer = dir / "emploi.pdf";
-        const shell::Outcome outcome = print(std::move(args));
-        EXPECT_TRUE(outcome.ok) << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(dir / "emploi.pdf", std::ios::binary);
-        return std::make_unique<pdf::testing::PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("emploi.pdf", [&] { return print(std::move(args)); });
     }
 };
 

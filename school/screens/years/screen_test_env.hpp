@@ -3,15 +3,23 @@
 // and the screens' commands called the way the page calls them (argument check, access, handler).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "school/documents/pdf_probe_test_support.hpp"
+#include "school/documents/save_dialog_test_support.hpp"
 #include "school/http_client.hpp"
-#include "shell/dialogs_test_support.hpp"
+#include "school/test_support/test_school_database.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
+#include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
-#include "storage/test_support/test_database.hpp"
+#include "storage/test_support/sample_school.hpp"
 
 namespace tavelune::testing {
 
@@ -19,6 +27,7 @@ using NoDialogs = tavelune::shell::testing::NoDialogs;
 
 struct ScreenCommands {
     using Json = shell::Json;
+    using YearState = testing::YearState;
 
     TempDir dir;
     std::unique_ptr<storage::Database> db = openTestDatabase(dir / "tavelune.db");
@@ -29,14 +38,16 @@ struct ScreenCommands {
     shell::CommandTable table;
     shell::WorkerPool workers{1};
     shell::Dispatcher dispatcher{table, env, workers, [](std::function<void()> work) { work(); }};
+    SchoolRows school{*db};
 
     void signInAs(const std::string& role) { session.signIn({role == "directeur" ? 1 : 2, role, {{"role", role}}}); }
 
-    shell::Outcome call(const std::string& name, const Json& args = Json::object()) {
+    shell::Outcome call(const std::string& name, const Json& args = Json::object()) { return callThrough(dispatcher, name, args); }
+    shell::Outcome callThrough(shell::Dispatcher& through, const std::string& name, const Json& args) {
         const shell::Command* command = table.find(name);
         if (!command) return {false, nullptr, "Command " + name + " not found"};
         if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return dispatcher.runNow(*command, args);
+        return through.runNow(*command, args);
     }
     // The answer of a call that must succeed.
     Json ok(const std::string& name, const Json& args = Json::object()) {
@@ -56,6 +67,29 @@ struct ScreenCommands {
     }
     std::int64_t insert(const std::string& sql, const Json& params = Json::array()) {
         return db->execute(sql, params).lastInsertId;
+    }
+};
+
+// Screen commands whose documents go through a scripted save dialog: documentDispatcher runs them
+// with it.
+struct DocumentCommands : ScreenCommands {
+    school::testing::SaveDialog saveDialog;
+    shell::CommandEnv documentEnv{*db, session, saveDialog, http, dir.path(), [] {}};
+    shell::Dispatcher documentDispatcher{table, documentEnv, workers, [](std::function<void()> work) { work(); }};
+
+    // A document command called the way the page calls it.
+    shell::Outcome callDocument(const std::string& name, const Json& args) { return callThrough(documentDispatcher, name, args); }
+    // Runs a document that must be saved, the dialog answering a fresh `fileName`, and reads it back.
+    std::unique_ptr<school::pdf::testing::PdfFile> savedPdf(const std::string& fileName, const std::function<shell::Outcome()>& print) {
+        const std::filesystem::path file = dir / fileName;
+        std::filesystem::remove(file);
+        saveDialog.answer = file;
+        const shell::Outcome outcome = print();
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_EQ(outcome.value, true);
+        std::ifstream in(file, std::ios::binary);
+        return std::make_unique<school::pdf::testing::PdfFile>(
+            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
 };
 

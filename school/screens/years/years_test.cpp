@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "school/blank_text.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "shell/session.hpp"
 #include "storage/years.hpp"
@@ -137,24 +136,14 @@ TEST_F(YearsCommands, DeletionTakesTheYearsRowsAndPupilsLeftWithoutEnrolment) {
     ok("years.close", {{"id", old["id"]}});
     const Json oldId = old["id"], keptId = kept["id"];
 
-    const auto classOf = [&](const Json& year, const std::string& name) {
-        return insert("INSERT INTO classes (academic_year_id, name) VALUES ($1, $2)", Json::array({year, name}));
-    };
-    const auto pupil = [&](const std::string& number) {
-        return insert("INSERT INTO students (registration_number, last_name) VALUES ($1, 'Rabe')", Json::array({number}));
-    };
-    const auto enrol = [&](const Json& year, std::int64_t student, std::int64_t klass) {
-        return insert(
-            "INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) VALUES ($1,$2,$3,'2024-09-02')",
-            Json::array({year, student, klass}));
-    };
-    const std::int64_t oldClass = classOf(oldId, "6e A"), keptClass = classOf(keptId, "5e A");
-    const std::int64_t both = pupil("M-1"), onlyOld = pupil("M-2");
-    const std::int64_t oldEnrolment = enrol(oldId, both, oldClass);
-    enrol(oldId, onlyOld, oldClass);
-    enrol(keptId, both, keptClass);
-    const std::int64_t teacher = insert("INSERT INTO teachers (employee_number, last_name) VALUES ('P-1', 'Rakoto')");
-    const std::int64_t subject = insert("INSERT INTO subjects (academic_year_id, name) VALUES ($1, 'Maths')", Json::array({oldId}));
+    const std::int64_t oldYear = oldId.get<std::int64_t>(), keptYear = keptId.get<std::int64_t>();
+    const std::int64_t oldClass = school.classIn(oldYear, "6e A"), keptClass = school.classIn(keptYear, "5e A");
+    const std::int64_t both = school.pupil("M-1", "Rabe", ""), onlyOld = school.pupil("M-2", "Rabe", "");
+    const std::int64_t oldEnrolment = school.enrol(oldYear, oldClass, both, "2024-09-02");
+    school.enrol(oldYear, oldClass, onlyOld, "2024-09-02");
+    school.enrol(keptYear, keptClass, both, "2024-09-02");
+    const std::int64_t teacher = school.teacher("P-1", "Rakoto");
+    const std::int64_t subject = school.subject(oldYear, "Maths");
     insert("INSERT INTO teacher_classes (academic_year_id, teacher_id, class_id) VALUES ($1,$2,$3)", Json::array({oldId, teacher, oldClass}));
     insert("INSERT INTO grades (academic_year_id, enrollment_id, subject_id, period, score) VALUES ($1,$2,$3,'1er trimestre',12)",
            Json::array({oldId, oldEnrolment, subject}));
@@ -203,24 +192,6 @@ TEST_F(YearsCommands, ASecretaryCreatesAndActivatesButNeitherClosesNorDeletes) {
                                                               : Json{{"id", a["id"]}};
         EXPECT_EQ(refusal(name, args), shell::kSignInRequired) << name;
     }
-}
-
-TEST(BlankText, TrimsWhatThePageTrims) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"  6e A  ", "6e A"},
-        {"\t\n 2025–2026\r", "2025–2026"},
-        {"\u00a0\u202f\u3000Élève\ufeff\u2003", "Élève"},
-        {"a \u00a0 b", "a \u00a0 b"},
-        {"   ", ""},
-        {"", ""},
-        {"\xff x \xff", "\xff x \xff"},  // stray bytes are not blanks
-    };
-    for (const auto& c : cases) EXPECT_EQ(trimBlanks(c.in), c.out) << c.in;
-    EXPECT_TRUE(isBlank(" \u00a0\t"));
-    EXPECT_FALSE(isBlank(" . "));
 }
 
 }  // namespace

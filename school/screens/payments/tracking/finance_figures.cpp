@@ -11,7 +11,7 @@
 
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
-#include "school/screens/payments/tracking/french_order.hpp"
+#include "shell/text/french_order.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -208,7 +208,7 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         const double left = a["remaining"].get<double>();
         const double right = b["remaining"].get<double>();
         if (left != right) return left > right;
-        return compareFrench(textOf(a, "name"), textOf(b, "name")) < 0;
+        return shell::compareFrench(textOf(a, "name"), textOf(b, "name")) < 0;
     });
 
     // Expected and collected per fee type, then per activity.

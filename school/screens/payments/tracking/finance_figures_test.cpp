@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "school/screens/payments/tracking/french_order.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -54,22 +52,6 @@ TEST(FinanceTrackingRules, RecoveryHasOneDecimalAfterAPointAndStopsAtAHundred) {
         {3, 8000, "0.0 %"},    {9999, 10000, "100.0 %"}, {1000, 1000, "100.0 %"},
     };
     for (const Case& c : cases) EXPECT_EQ(recoveryText(c.paid, c.target), c.text) << c.paid << " / " << c.target;
-}
-
-TEST(FinanceTrackingRules, NamesSortInFrenchAlphabeticalOrder) {
-    // The order the page's French collation gives for the same names.
-    const std::vector<std::string> expected = {"Eleonore Aina", "éléonore aina", "Éléonore Aina", "Odon",
-                                               "Oeuvre",        "Œuvre",         "rabe",          "Rabe",
-                                               "Rabé",          "Rakoto Hery",   "Rakoto-Be",     "Rakoto2",
-                                               "Rakotobe Aina", "Zafy Lova"};
-    std::vector<std::string> names = expected;
-    std::reverse(names.begin(), names.end());
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return compareFrench(a, b) < 0; });
-    EXPECT_EQ(names, expected);
-    EXPECT_EQ(compareFrench("Rakoto Hery", "Rakoto Hery"), 0);
-    EXPECT_LT(compareFrench("Rak", "Rakoto"), 0);
-    EXPECT_NE(compareFrench("\xC3", "A"), 0);  // a broken sequence still orders
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "school/formatting.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "school/screens/payments/tracking/finance_tracking.hpp"
-#include "school/screens/payments/tracking/french_order.hpp"
+#include "school/test_support/test_school_database.hpp"
+#include "shell/text/french_order.hpp"
 #include "storage/test_support/sample_school.hpp"
-#include "storage/test_support/test_database.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -66,7 +66,7 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
     }
     std::stable_sort(dues.begin(), dues.end(), [](const Json& a, const Json& b) {
         if (a["remaining"] != b["remaining"]) return a["remaining"].get<double>() > b["remaining"].get<double>();
-        return compareFrench(textOf(a, "name"), textOf(b, "name")) < 0;
+        return shell::compareFrench(textOf(a, "name"), textOf(b, "name")) < 0;
     });
     for (Json& due : dues) plain.pupils.push_back(std::move(due));
 

@@ -29,11 +29,11 @@ struct FinanceTrackingCommands : ::testing::Test, tavelune::testing::ScreenComma
     void SetUp() override {
         registerFinanceTrackingCommands(table);
         signInAs("directeur");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025–2026','2025-09-01','2026-06-30',1)");
-        otherYear = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2024–2025','2024-09-01','2025-06-30')");
-        classA = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'6e A')", Json::array({year}));
-        classB = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'5e B')", Json::array({year}));
-        const std::int64_t oldClass = insert("INSERT INTO classes (academic_year_id,name) VALUES ($1,'6e A')", Json::array({otherYear}));
+        year = school.year("2025–2026", "2025-09-01", "2026-06-30", YearState::Active);
+        otherYear = school.year("2024–2025", "2024-09-01", "2025-06-30");
+        classA = school.classIn(year, "6e A");
+        classB = school.classIn(year, "5e B");
+        const std::int64_t oldClass = school.classIn(otherYear, "6e A");
         hery = enrol("M1", "Rakoto", "Hery", year, classA);
         soa = enrol("M2", "Rabe", "Soa", year, classA);
         zafy = enrol("M3", "Zafy", "Lova", year, classB);
@@ -66,8 +66,8 @@ struct FinanceTrackingCommands : ::testing::Test, tavelune::testing::ScreenComma
                "($1,'2025-10-02','Fournitures','Craies',25000),($1,'2026-03-20','Entretien','Peinture',40000),"
                "($2,'2025-01-02','Fournitures','Cahiers',888000)",
                Json::array({year, otherYear}));
-        const std::int64_t teacher = insert("INSERT INTO teachers (employee_number,last_name) VALUES ('T1','Prof')");
-        const std::int64_t other = insert("INSERT INTO teachers (employee_number,last_name) VALUES ('T2','Prof')");
+        const std::int64_t teacher = school.teacher("T1", "Prof");
+        const std::int64_t other = school.teacher("T2", "Prof");
         insert("INSERT INTO payrolls (academic_year_id,teacher_id,pay_month,base_salary,gross_salary,net_salary,employer_cost,paid_at) "
                "VALUES ($1,$2,'2025-12',100000,100000,90000,110000,'2026-01-05 10:00:00'),"
                "($1,$3,'2025-12',70000,70000,60000,80000,NULL),"
@@ -77,10 +77,7 @@ struct FinanceTrackingCommands : ::testing::Test, tavelune::testing::ScreenComma
 
     std::int64_t enrol(const std::string& number, const std::string& last, const std::string& first, std::int64_t inYear,
                        std::int64_t classId) {
-        const std::int64_t student = insert("INSERT INTO students (registration_number,last_name,first_name) VALUES ($1,$2,$3)",
-                                            Json::array({number, last, first}));
-        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,'2025-09-01')",
-                      Json::array({inYear, student, classId}));
+        return school.enrolNewPupil(inYear, classId, number, last, first, "2025-09-01");
     }
     std::int64_t fee(std::int64_t classId, const std::string& name, double amount, const std::string& frequency) {
         return insert("INSERT INTO payment_fee_types (academic_year_id,class_id,name,amount,frequency) VALUES ($1,$2,$3,$4,$5)",
@@ -262,7 +259,7 @@ TEST_F(FinanceTrackingCommands, AYearOfMoreThanTwelveMonthsCountsTwelveAndOneWit
 
 TEST_F(FinanceTrackingCommands, AYearWithoutRowsAnswersZerosAndEmptyLists) {
     const std::int64_t empty =
-        insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2026–2027','2026-09-01','2027-06-30')");
+        school.year("2026–2027", "2026-09-01", "2027-06-30");
     for (const std::int64_t id : {empty, std::int64_t{999}}) {
         const Json answer = summary("", "", id);
         EXPECT_DOUBLE_EQ(num(answer["income"]), 0);

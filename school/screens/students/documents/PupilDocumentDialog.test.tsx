@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../../years/screenTestSupport";
 import { StudentsScreen } from "../StudentsScreen";
 import type { EnrolledStudent, SchoolClass } from "../studentRows";
+import { pupil } from "../pupilTestRows";
 
 const open = academicYear(1, "2025–2026", { is_active: 1 });
 const closed = academicYear(3, "2024–2025", { status: "closed" });
@@ -12,28 +13,6 @@ const classes: SchoolClass[] = [
   { id: 20, academic_year_id: 1, name: "5e A" },
   { id: 21, academic_year_id: 1, name: "6e A" },
 ];
-
-function pupil(changes: Partial<EnrolledStudent>): EnrolledStudent {
-  return {
-    id: 1,
-    registration_number: "M-1",
-    last_name: "Rakoto",
-    first_name: "Hery",
-    gender: "",
-    birth_date: "",
-    birth_place: "",
-    address: "",
-    guardian_name: "",
-    guardian_phone: "",
-    photo_data: "",
-    enrollment_id: 100,
-    enrollment_date: "2025-09-02",
-    status: "active",
-    class_id: 21,
-    class_name: "6e A",
-    ...changes,
-  };
-}
 
 // In name order, as the host answers them.
 const enrolled: EnrolledStudent[] = [

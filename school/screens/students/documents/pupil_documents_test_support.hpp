@@ -21,45 +21,28 @@ namespace tavelune::school::testing {
 using shell::Json;
 using pdf::testing::PdfFile;
 
-struct PupilDocuments : ::testing::Test, tavelune::testing::ScreenCommands {
+struct PupilDocuments : ::testing::Test, tavelune::testing::DocumentCommands {
     std::int64_t year = 0;       // 2025-2026, ends 2026-07-15
     std::int64_t otherYear = 0;  // 2024-2025
     std::int64_t classA = 0;     // 6e A of `year`, room "Salle 3"
     std::int64_t classB = 0;     // 5e A of `year`
     std::int64_t oldClass = 0;   // CM2 of `otherYear`
 
-    SaveDialog saveDialog;
-    shell::CommandEnv documentEnv{*db, session, saveDialog, http, dir.path(), [] {}};
-    shell::Dispatcher documentDispatcher{table, documentEnv, workers, [](std::function<void()> work) { work(); }};
 
     void SetUp() override {
         registerPupilDocumentCommands(table);
         signInAs("secretaire");
-        year = insert("INSERT INTO academic_years (label,start_date,end_date,is_active) VALUES ('2025-2026','2025-09-01','2026-07-15',1)");
-        otherYear = insert("INSERT INTO academic_years (label,start_date,end_date) VALUES ('2024-2025','2024-09-01','2025-07-15')");
-        classA = addClass(year, "6e A", "Salle 3");
-        classB = addClass(year, "5e A");
-        oldClass = addClass(otherYear, "CM2");
-    }
-    std::int64_t addClass(std::int64_t inYear, const std::string& name, const std::string& room = "") {
-        return insert("INSERT INTO classes (academic_year_id,name,room) VALUES ($1,$2,$3)", Json::array({inYear, name, room}));
+        year = school.year("2025-2026", "2025-09-01", "2026-07-15", YearState::Active);
+        otherYear = school.year("2024-2025", "2024-09-01", "2025-07-15");
+        classA = school.classIn(year, "6e A", "Salle 3");
+        classB = school.classIn(year, "5e A");
+        oldClass = school.classIn(otherYear, "CM2");
     }
     // Enrols a new pupil; `fields` are further students columns. Answers the enrolment id.
     std::int64_t enrol(std::int64_t classId, const std::string& number, const std::string& last, const std::string& first,
                        Json fields = Json::object(), std::int64_t inYear = 0) {
-        Json pupil = {{"registration_number", number}, {"last_name", last}, {"first_name", first}};
-        if (fields.is_object()) pupil.update(fields);
-        std::string columns, places;
-        Json values = Json::array();
-        for (const auto& [key, value] : pupil.items()) {
-            columns += (columns.empty() ? "" : ",") + key;
-            values.push_back(value);
-            places += (places.empty() ? "$" : ",$") + std::to_string(values.size());
-        }
-        const std::int64_t student =
-            insert("INSERT INTO students (" + columns + ") VALUES (" + places + ")", values);
-        return insert("INSERT INTO enrollments (academic_year_id,student_id,class_id,enrollment_date) VALUES ($1,$2,$3,'2025-09-02')",
-                      Json::array({inYear ? inYear : year, student, classId}));
+        const Json more = fields.is_object() ? fields : Json::object();
+        return school.enrol(inYear ? inYear : year, classId, school.pupil(number, last, first, more));
     }
     void addRule(const std::string& title, const std::string& content, int order) {
         insert("INSERT INTO school_discipline_sections (title,content,sort_order) VALUES ($1,$2,$3)",
@@ -67,12 +50,7 @@ struct PupilDocuments : ::testing::Test, tavelune::testing::ScreenCommands {
     }
 
     // Runs a document command as the page does (argument check, session, handler).
-    shell::Outcome run(const std::string& name, const Json& args) {
-        const shell::Command* command = table.find(name);
-        if (!command) return {false, nullptr, "Command " + name + " not found"};
-        if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return documentDispatcher.runNow(*command, args);
-    }
+    shell::Outcome run(const std::string& name, const Json& args) { return callDocument(name, args); }
     // The refusal of a document that must fail: no dialog opens.
     std::string refused(const std::string& name, const Json& args) {
         saveDialog.calls = 0;
@@ -83,15 +61,7 @@ struct PupilDocuments : ::testing::Test, tavelune::testing::ScreenCommands {
     }
     // Saves the document to a file and reads it back.
     std::unique_ptr<PdfFile> printed(const std::string& name, const Json& args) {
-        const std::filesystem::path target = dir / "document.pdf";
-        std::filesystem::remove(target);
-        saveDialog.answer = target;
-        const shell::Outcome outcome = run(name, args);
-        EXPECT_TRUE(outcome.ok) << name << " " << args.dump() << ": " << outcome.error;
-        EXPECT_EQ(outcome.value, true);
-        std::ifstream in(target, std::ios::binary);
-        return std::make_unique<PdfFile>(
-            std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return savedPdf("document.pdf", [&] { return run(name, args); });
     }
 
     // "Pages: n" of pdfinfo.

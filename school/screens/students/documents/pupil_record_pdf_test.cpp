@@ -25,7 +25,7 @@ struct PupilRecord : PupilDocuments {
                        {"photo_data", pdf::testing::kRedJpeg}});
     }
     std::int64_t subject(const std::string& name) {
-        return insert("INSERT INTO subjects (academic_year_id,name) VALUES ($1,$2)", Json::array({year, name}));
+        return school.subject(year, name);
     }
     void grade(std::int64_t subjectId, const std::string& period, double score, double coefficient,
                const std::string& appreciation = "") {
