@@ -8,7 +8,7 @@
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { appIdentifier, newDataHome, repoRoot, startApp } from "../tests/e2e/harness.mjs";
-import { openTab, signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
+import { openTab, rows, signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
 
 const goalScreenMs = 300;
 const goalKeyMs = 50;
@@ -99,7 +99,12 @@ async function measureSchool(withPhotos) {
     await typeAndWait(app, "Élève, classe, frais ou référence…", "", "return true;");
 
     // The searches name pupils of the active year (the generated school enrols pupils 2000 to 2999).
-    const save = await saveOneReceipt(app);
+    // The receipt is dated after every other of the year, so that it comes first in the table.
+    const [{ day }] = rows(
+      { dataDir: join(dataHome, appIdentifier) },
+      "SELECT date(MAX(payment_date), '+1 day') AS day FROM payments WHERE academic_year_id=(SELECT id FROM academic_years WHERE is_active=1)",
+    );
+    const save = await saveOneReceipt(app, day);
     if (save !== null) console.log(`${"receipt saved to toast and table".padEnd(40)} ${save.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(save, goalScreenMs)}`);
 
     await clickAndWait(app, ".sidebar button", screens[1].module, screens[1].ready);
@@ -119,13 +124,13 @@ async function measureSchool(withPhotos) {
 
 // A one-line payment through the form, timed from the confirmation to the toast and the new
 // receipt at the top of the table.
-async function saveOneReceipt(app) {
+async function saveOneReceipt(app, day) {
   await openTab(app, "Paiements frais de scolarité").catch(() => undefined);
   const opened = await clickAndWait(app, ".page-header button", "Nouveau paiement", `return !!document.querySelector('.modal');`);
   if (opened < 0) return null;
   const before = await app.script("return document.querySelector('.receipts-table tr.receipt-row code')?.textContent ?? '';");
   const picked = await app.asyncScript(
-    `const done = arguments[arguments.length - 1];
+    `const [day, done] = arguments;
      const select = (label) => [...document.querySelectorAll('.modal label.field')].find((f) => f.textContent.includes(label))?.querySelector('select');
      const setter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
      const choose = (label) => { const s = select(label); if (!s || s.options.length < 2) return false; setter.call(s, s.options[1].value); s.dispatchEvent(new Event("change", { bubbles: true })); return true; };
@@ -136,7 +141,7 @@ async function saveOneReceipt(app) {
        await new Promise((r) => setTimeout(r, 500));
        const date = [...document.querySelectorAll('.modal label.field')].find((f) => f.textContent.includes("Date du paiement"))?.querySelector('input');
        if (date) {
-         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(date, "2025-01-15");
+         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(date, day);
          date.dispatchEvent(new Event("input", { bubbles: true }));
        }
        const card = document.querySelector('.modal .payment-fee-card:not(:disabled)');
@@ -148,6 +153,7 @@ async function saveOneReceipt(app) {
        await new Promise((r) => setTimeout(r, 100));
        done(!document.querySelector('.modal button[type=submit]')?.disabled);
      })();`,
+    [day],
   );
   if (!picked) {
     console.log("(receipt save not measured: the form offered no fee to pick)");

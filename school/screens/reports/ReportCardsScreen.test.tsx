@@ -115,6 +115,28 @@ describe("ReportCardsScreen", () => {
     expect(editorRows()[0][2]).toBe("0");
   });
 
+  it("offers neither the editor nor the generation until the stored entries have come", async () => {
+    await show();
+    const release = host.hold("reports.details");
+    await chooseClass("6e A · 2 élève(s)");
+    await waitFor(() => expect(host.callsOf("reports.details")).toHaveLength(1));
+    expect(screen.queryByText("Renseignements personnalisés du bulletin")).toBeNull();
+    expect(generateButton()).toBeDisabled();
+
+    release();
+    await screen.findByText("Renseignements personnalisés du bulletin");
+    expect(editorRows()[1]).toEqual(["Be LovaM-2", "Moyenne", "4", "2", "Non admis(e)", "Peut mieux faire"]);
+    expect(generateButton()).toBeEnabled();
+
+    // Another period loads its own entries: the previous period's are not offered meanwhile.
+    const releaseSecond = host.hold("reports.details");
+    await userEvent.selectOptions(screen.getByRole("combobox", { name: "Période" }), "2e trimestre");
+    await waitFor(() => expect(screen.queryByText("Renseignements personnalisés du bulletin")).toBeNull());
+    expect(generateButton()).toBeDisabled();
+    releaseSecond();
+    await waitFor(() => expect(editorRows()[1][1]).toBe("Bonne"));
+  });
+
   it("generates the class's report cards with the entries as edited", async () => {
     const props = await show();
     await chooseClass("6e A · 2 élève(s)");

@@ -70,7 +70,11 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
 
   const writable = year?.status === "open";
   const individual = mode === "individual";
-  const canGenerate = viewing && classId !== null && !busy && (!individual || pupilId !== null);
+  // Until the stored entries of the class and period have come, the editor would show defaults
+  // that their arrival replaces (losing what was typed), and generating would save the defaults
+  // over them: neither is offered meanwhile.
+  const detailsReady = !stored.loading;
+  const canGenerate = viewing && classId !== null && detailsReady && !busy && (!individual || pupilId !== null);
 
   const edit = (enrollmentId: number, key: keyof DetailsEdit, value: string) =>
     setEdits((current) => ({ ...current, [enrollmentId]: { ...current[enrollmentId], [key]: value } }));
@@ -153,7 +157,7 @@ export function ReportCardsScreen({ activeYear: year, refreshKey, notify }: Repo
           <SelectField label="Période" name="period" value={period} onValue={setPeriod} choices={gradePeriods} />
         </div>
 
-        {shown.length > 0 ? (
+        {shown.length > 0 && detailsReady ? (
           <div className="bulletin-details-editor">
             <h3>Renseignements personnalisés du bulletin</h3>
             <p>Ces valeurs sont mémorisées séparément pour chaque élève et chaque période.</p>
