@@ -19,6 +19,12 @@ Outcome guarded(Work&& work) {
     }
 }
 
+// The page receives the answer as text.
+Outcome withText(Outcome outcome) {
+    if (outcome.ok) outcome.text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return outcome;
+}
+
 }  // namespace
 
 Outcome failureOutcome(std::exception_ptr failure) {
@@ -62,7 +68,7 @@ Outcome Dispatcher::runNow(const Command& command, const Json& args) {
 }
 
 void Dispatcher::answer(Reply reply, Outcome outcome) {
-    postToMain_([reply = std::move(reply), outcome = std::move(outcome)] { reply(outcome); });
+    postToMain_([reply = std::move(reply), outcome = withText(std::move(outcome))] { reply(outcome); });
 }
 
 // The handler may run more than once when the database is busy: each attempt starts a new
@@ -106,7 +112,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
         return;
     }
     switch (command->runs) {
-        case Runs::Main: reply(runNow(*command, given)); return;
+        case Runs::Main: reply(withText(runNow(*command, given))); return;
         case Runs::Write: queueWrite(*command, std::move(given), std::move(reply)); return;
         case Runs::Read:
             readers_.submit([this, command, given = std::move(given), reply = std::move(reply)]() mutable {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
@@ -13,9 +14,14 @@ namespace tavelune::shell {
 inline constexpr const char* kClosing = "L’application se ferme : la demande n’a pas été traitée.";
 
 struct Outcome {
+    Outcome() = default;
+    Outcome(bool ok, Json value, std::string error) : ok(ok), value(std::move(value)), error(std::move(error)) {}
+
     bool ok = false;
     Json value;         // the answer when ok
     std::string error;  // the French text otherwise
+    std::string text;   // the answer written as JSON, where the command ran (off the main thread
+                        // for reads and writes, so a large list is not serialised in the window's)
 };
 
 // Carries one page request to its command: checks the name and the arguments, then runs it where

@@ -65,10 +65,9 @@ void giveBackFreedMemorySoon() {
 
 void answer(const PendingReply& pending, const Outcome& outcome) {
     if (outcome.ok) {
-        const std::string text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        GPtr<JSCValue> value(jsc_value_new_string(pending.context, text.c_str()));
+        GPtr<JSCValue> value(jsc_value_new_string(pending.context, outcome.text.c_str()));
         webkit_script_message_reply_return_value(pending.reply, value.get());
-        if (text.size() >= kLargeAnswerBytes) giveBackFreedMemorySoon();
+        if (outcome.text.size() >= kLargeAnswerBytes) giveBackFreedMemorySoon();
     } else {
         webkit_script_message_reply_return_error_message(pending.reply, outcome.error.c_str());
     }
