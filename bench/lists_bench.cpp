@@ -21,6 +21,7 @@
 #include "shell/command_table.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/json_text.hpp"
 
 namespace {
 
@@ -108,7 +109,7 @@ public:
             const auto start = Clock::now();
             const shell::Outcome outcome = dispatcher_.runNow(*command, args);
             if (!outcome.ok) return {m.name, 0, 0, outcome.error};
-            const std::string text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+            const std::string text = outcome.text.empty() ? shell::writeAnswer(outcome.value) : outcome.text;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             m.bytes = text.size();
         }

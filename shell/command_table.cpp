@@ -67,6 +67,9 @@ bool fits(ArgType type, const Json& value) {
 
 void CommandTable::add(Command command) {
     const std::string name = command.name;
+    if (!command.handler == !command.answersText || (command.answersText && command.runs != Runs::Read)) {
+        throw std::logic_error("command needs one handler, a text one only for a read: " + name);
+    }
     if (!commands_.emplace(name, std::move(command)).second) {
         throw std::logic_error("command registered twice: " + name);
     }

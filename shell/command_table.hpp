@@ -73,6 +73,10 @@ using Handler = std::function<Json(const Json& args, CommandEnv& env)>;
 // save dialog): it receives the write's answer and answers the page.
 using FollowUp = std::function<Json(const Json& args, const Json& written, CommandEnv& env)>;
 
+// A reading command whose answer is so long that it writes it as JSON text itself, straight from
+// the rows, instead of building it as JSON values first.
+using TextHandler = std::function<std::string(const Json& args, CommandEnv& env)>;
+
 struct Command {
     std::string name;  // module.operation
     Access access = Access::SignedIn;
@@ -80,6 +84,7 @@ struct Command {
     std::vector<ArgSpec> args;
     Handler handler;
     FollowUp thenRead = nullptr;  // only for Runs::Write
+    TextHandler answersText = nullptr;  // only for Runs::Read, in place of `handler`
 };
 
 // The only way in from the page: a command that is not in the table does not exist.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "shell/json_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/failure_texts.hpp"
 
@@ -19,9 +20,9 @@ Outcome guarded(Work&& work) {
     }
 }
 
-// The page receives the answer as text.
+// The page receives the answer as text (which a command may have written itself).
 Outcome withText(Outcome outcome) {
-    if (outcome.ok) outcome.text = outcome.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (outcome.ok && outcome.text.empty()) outcome.text = writeAnswer(outcome.value);
     return outcome;
 }
 
@@ -56,6 +57,16 @@ Json Dispatcher::write(const Command& command, const Json& args) {
 }
 
 Outcome Dispatcher::runNow(const Command& command, const Json& args) {
+    if (command.answersText) {
+        try {
+            checkAccess(command);
+            Outcome outcome{true, nullptr, {}};
+            outcome.text = command.answersText(args, env_);
+            return outcome;
+        } catch (...) {
+            return failureOutcome(std::current_exception());
+        }
+    }
     if (command.runs != Runs::Write) {
         return guarded([&] {
             checkAccess(command);

@@ -189,6 +189,40 @@ Json Connection::select(const std::string& sql, const Json& params) {
     return rows;
 }
 
+void Connection::eachRow(const std::string& sql, const Json& params, const std::function<void(const RowView&)>& onRow) {
+    Statement stmt(prepare(sql, params));
+    if (!stmt) return;
+    const RowView row(stmt.get());
+    for (;;) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) fail();
+        onRow(row);
+    }
+}
+
+Json RowView::value(int column) const { return columnValue(stmt_, column); }
+
+RowView::Type RowView::type(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER: return Type::Integer;
+        case SQLITE_FLOAT: return Type::Real;
+        case SQLITE_TEXT: return Type::Text;
+        case SQLITE_BLOB: return Type::Blob;
+        default: return Type::Null;
+    }
+}
+
+std::int64_t RowView::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double RowView::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string_view RowView::text(int column) const {
+    const void* bytes = type(column) == Type::Blob ? sqlite3_column_blob(stmt_, column) : sqlite3_column_text(stmt_, column);
+    return bytes ? std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string_view();
+}
+
 ExecuteResult Connection::execute(const std::string& sql, const Json& params) {
     Statement stmt(prepare(sql, params));
     if (!stmt) return {};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,23 @@ inline constexpr int kBusyTimeoutMs = 10000;
 struct ExecuteResult {
     std::int64_t rowsAffected = 0;
     std::int64_t lastInsertId = 0;
+};
+
+// One row of a statement being stepped through, its columns by position; valid only during the
+// call that receives it.
+class RowView {
+public:
+    enum class Type { Integer, Real, Text, Blob, Null };
+
+    explicit RowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    Json value(int column) const;  // as select() answers it
+    Type type(int column) const;
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+    std::string_view text(int column) const;  // the column's bytes as text (a blob's too); empty when null
+
+private:
+    sqlite3_stmt* stmt_;
 };
 
 // One SQLite connection. Statements take "$1", "$2", … parameters bound by the number after "$"
@@ -43,6 +61,9 @@ public:
     int busyWaitMs() const { return busyWaitMs_; }
 
     Json select(const std::string& sql, const Json& params = Json::array());
+    // The same rows as select(), handed one by one without building them as JSON: for the lists so
+    // long that the objects would cost more than the query.
+    void eachRow(const std::string& sql, const Json& params, const std::function<void(const RowView&)>& onRow);
     ExecuteResult execute(const std::string& sql, const Json& params = Json::array());
     // Runs statements without parameters, several allowed in one text.
     void exec(const std::string& sql);

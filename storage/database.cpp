@@ -62,9 +62,10 @@ Connection& Database::writer() {
     return *writer_;
 }
 
-Json Database::select(const std::string& sql, const Json& params) {
+template <class Read>
+auto Database::withReader(Read&& read) -> decltype(read(std::declval<Connection&>())) {
     // Inside a write job: the job's own connection, which sees what the job wrote so far.
-    if (queue_.onWriterThread()) return writer().select(sql, params);
+    if (queue_.onWriterThread()) return read(writer());
     open();
     std::unique_ptr<Connection> reader;
     {
@@ -87,7 +88,15 @@ Json Database::select(const std::string& sql, const Json& params) {
             if (!db.closed_) db.idleReaders_.push_back(std::move(reader));
         }
     } giveBack{*this, reader};
-    return reader->select(sql, params);
+    return read(*reader);
+}
+
+Json Database::select(const std::string& sql, const Json& params) {
+    return withReader([&](Connection& c) { return c.select(sql, params); });
+}
+
+void Database::eachRow(const std::string& sql, const Json& params, const std::function<void(const RowView&)>& onRow) {
+    withReader([&](Connection& c) { c.eachRow(sql, params, onRow); });
 }
 
 Json Database::selectOne(const std::string& sql, const Json& params) {

@@ -35,6 +35,7 @@ public:
     void open();
 
     Json select(const std::string& sql, const Json& params = Json::array());
+    void eachRow(const std::string& sql, const Json& params, const std::function<void(const RowView&)>& onRow);
     Json selectOne(const std::string& sql, const Json& params = Json::array());  // first row or null
     ExecuteResult execute(const std::string& sql, const Json& params = Json::array());
 
@@ -68,6 +69,9 @@ public:
 
 private:
     Connection& writer();
+    // Runs `read` on the writer connection inside a write job, else on an idle reader connection.
+    template <class Read>
+    auto withReader(Read&& read) -> decltype(read(std::declval<Connection&>()));
 
     template <class Job>
     static auto inTransaction(Connection& c, Job& job) -> decltype(job(c)) {

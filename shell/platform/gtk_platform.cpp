@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "school/content_policy.hpp"
+#include "shell/answer_pickup.hpp"
 #include "shell/platform/desktop_platform.hpp"
 #include "shell/platform/embedded_assets.hpp"
 #include "shell/page_message.hpp"
@@ -63,9 +64,12 @@ void giveBackFreedMemorySoon() {
         nullptr, nullptr);
 }
 
-void answer(const PendingReply& pending, const Outcome& outcome) {
+void answer(const PendingReply& pending, const Outcome& outcome, AnswerPickup& pickup) {
     if (outcome.ok) {
-        GPtr<JSCValue> value(jsc_value_new_string(pending.context, outcome.text.c_str()));
+        const std::string ticket = AnswerPickup::goesByTicket(outcome.text.size())
+                                       ? pickup.leave(std::make_shared<const std::string>(outcome.text))
+                                       : std::string();
+        GPtr<JSCValue> value(jsc_value_new_string(pending.context, ticket.empty() ? outcome.text.c_str() : ticket.c_str()));
         webkit_script_message_reply_return_value(pending.reply, value.get());
         if (outcome.text.size() >= kLargeAnswerBytes) giveBackFreedMemorySoon();
     } else {
@@ -204,6 +208,10 @@ private:
     static void serve(WebKitURISchemeRequest* request, gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
         const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        if (uri && path && school::isOwnPageUri(uri)) {
+            if (auto text = self->pickup_.take(path)) return serveAnswer(request, std::move(text));
+        }
         std::optional<ServedAsset> asset;
         if (uri && school::isOwnPageUri(uri)) asset = loadEmbeddedAsset(webkit_uri_scheme_request_get_path(request));
         if (!asset) {
@@ -226,22 +234,42 @@ private:
         webkit_uri_scheme_request_finish_with_response(request, response.get());
     }
 
+    // A large answer fetched by its ticket, streamed from the text itself (no copy).
+    static void serveAnswer(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> text) {
+        const gsize size = text->size();
+        using Held = std::shared_ptr<const std::string>;
+        auto held = std::make_unique<Held>(std::move(text));
+        const char* data = (*held)->data();
+        // The bytes own the text from here on.
+        GBytes* bytes = g_bytes_new_with_free_func(data, size, [](gpointer p) { std::unique_ptr<Held>(static_cast<Held*>(p)); },
+                                                   held.release());
+        GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+        g_bytes_unref(bytes);
+        GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+        webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+        webkit_uri_scheme_response_set_content_type(response.get(), "application/json; charset=utf-8");
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Cache-Control", "no-store");
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+        webkit_uri_scheme_request_finish_with_response(request, response.get());
+    }
+
     static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
         auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
         const char* pageUri = webkit_web_view_get_uri(self->view_);
         if (!pageUri || !school::isOwnPageUri(pageUri) || !jsc_value_is_string(value)) {
-            answer(*pending, {false, nullptr, "Accès refusé."});
+            answer(*pending, {false, nullptr, "Accès refusé."}, self->pickup_);
             return TRUE;
         }
         gchar* text = jsc_value_to_string(value);
         std::optional<PageMessage> message = readPageMessage(text ? std::string_view(text) : std::string_view());
         g_free(text);
         if (!message) {
-            answer(*pending, {false, nullptr, kInvalidRequest});
+            answer(*pending, {false, nullptr, kInvalidRequest}, self->pickup_);
             return TRUE;
         }
-        self->onRequest_(message->name, message->args, [pending](const Outcome& outcome) { answer(*pending, outcome); });
+        self->onRequest_(message->name, message->args, [self, pending](const Outcome& outcome) { answer(*pending, outcome, self->pickup_); });
         return TRUE;
     }
 
@@ -297,6 +325,7 @@ private:
     GtkDialogs dialogs_;
     const ApplicationContext* context_ = nullptr;
     RequestHandler onRequest_;
+    AnswerPickup pickup_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     bool running_ = true;

@@ -198,11 +198,23 @@ export class App {
   }
 
   // Calls a bridge command from the page, as a screen would: { ok, value } or { ok: false, error }.
+  // A command through the raw bridge, read as the page's bridge client reads it: a large answer
+  // is fetched by its ticket, a packed list unpacked.
   invoke(name, args = {}) {
     return this.asyncScript(
       `const done = arguments[arguments.length - 1];
+       const read = async (reply) => {
+         let text = reply;
+         if (typeof text === "string" && text.startsWith("\\u001fanswer:")) text = await (await fetch("/answers/" + text.slice(8))).text();
+         const value = text ? JSON.parse(text) : null;
+         const packed = value && !Array.isArray(value) && Object.keys(value).length === 1 ? value.$rows : undefined;
+         if (!Array.isArray(packed)) return value;
+         const [keys, ...rows] = packed;
+         return rows.map((values) => Object.fromEntries(keys.map((key, i) => [key, values[i]])));
+       };
        window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: arguments[0], args: arguments[1] }))
-         .then((v) => done({ ok: true, value: v ? JSON.parse(v) : null }), (e) => done({ ok: false, error: String(e && e.message || e) }));`,
+         .then(read)
+         .then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, error: String(e && e.message || e) }));`,
       [name, args],
     );
   }

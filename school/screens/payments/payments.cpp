@@ -26,14 +26,14 @@ Json valueOrNull(const Json& args, const char* key) { return args.contains(key) 
 
 Json year(const Json& args) { return Json::array({args["yearId"]}); }
 
-Json listReceipts(const Json& args, CommandEnv& env) {
-    return receiptSummaries(paymentLines(env.db, args["yearId"]));
+std::string listReceipts(const Json& args, CommandEnv& env) {
+    return receiptSummaries(env.db, args["yearId"]);
 }
 
 // One receipt's summary, as the year's list shows it (none when the key is unknown).
-Json oneReceipt(const Json& args, CommandEnv& env) {
+std::string oneReceipt(const Json& args, CommandEnv& env) {
     const std::string key = text(args, "receiptKey");
-    return key.empty() ? Json::array() : receiptSummaries(paymentLines(env.db, args["yearId"], key));
+    return key.empty() ? "[]" : receiptSummaries(env.db, args["yearId"], key);
 }
 
 Json listReceiptLines(const Json& args, CommandEnv& env) {
@@ -112,9 +112,9 @@ Json createFeeTypeCommand(const Json& args, CommandEnv& env) {
 
 void registerPaymentsCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> byYear = {arg::integer("yearId")};
-    table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, listReceipts});
+    table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, nullptr, nullptr, listReceipts});
     table.add({"payments.receipt", Access::SignedIn, Runs::Read, {arg::integer("yearId"), arg::text("receiptKey")},
-               oneReceipt});
+               nullptr, nullptr, oneReceipt});
     table.add({"payments.receiptLines", Access::SignedIn, Runs::Read,
                {arg::integer("yearId"), arg::text("receiptKey")}, listReceiptLines});
     table.add({"payments.classes", Access::SignedIn, Runs::Read, byYear, listClasses});

@@ -14,12 +14,14 @@ using storage::Json;
 // `receiptKey` is given.
 Json paymentLines(storage::Database& db, const Json& yearId, const std::string& receiptKey = {});
 
-// The lines grouped by receipt key, in the order their first (newest) line comes: each summary
+// The year's lines (one receipt's when `receiptKey` is given) grouped by receipt key, in the order
+// their first (newest) line comes: each summary
 // has that line's id, receipt_key, receipt_number, payment_date, student, class_name, method,
 // mobile_operator and reference, `categories` (the line labels, a monthly line's followed by " · " and
 // its month) and `amount` (the sum). The receipt dialog reads a receipt's lines by receiptLines, so
 // that the year's list carries only what its table shows.
-Json receiptSummaries(Json lines);
+// Written as JSON text, straight from the rows: the year's list is the longest the screens load.
+std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey = {});
 
 // One receipt's lines {id, label, amount}, newest first, labelled as in its summary's `categories`;
 // empty for an unknown key.

@@ -19,6 +19,7 @@
 #include "shell/command_table.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/json_text.hpp"
 #include "storage/test_support/sample_school.hpp"
 
 namespace tavelune::testing {
@@ -47,7 +48,10 @@ struct ScreenCommands {
         const shell::Command* command = table.find(name);
         if (!command) return {false, nullptr, "Command " + name + " not found"};
         if (std::string refusal = shell::checkArguments(*command, args); !refusal.empty()) return {false, nullptr, refusal};
-        return through.runNow(*command, args);
+        shell::Outcome outcome = through.runNow(*command, args);
+        // A command that writes its answer as text is read back as the page would read it.
+        if (outcome.ok && !outcome.text.empty()) outcome.value = shell::unpackAnswer(Json::parse(outcome.text));
+        return outcome;
     }
     // The answer of a call that must succeed.
     Json ok(const std::string& name, const Json& args = Json::object()) {

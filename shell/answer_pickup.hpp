@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavelune::shell {
+
+// Large answers do not travel inside the bridge's reply, whose copy between the window's processes
+// costs about a tenth of a second per megabyte: the reply carries a one-time ticket and the page
+// fetches the text from the host's own scheme, which streams it. A ticket is 32 random hex digits,
+// answers once, and the oldest unfetched answers are dropped beyond a few (a page reloaded while
+// its answers were on their way never asks for them).
+class AnswerPickup {
+public:
+    static constexpr std::size_t kThresholdBytes = 64 * 1024;
+    static constexpr std::size_t kMaxWaiting = 16;
+    static constexpr std::string_view kReplyPrefix = "\x1f" "answer:";
+    static constexpr std::string_view kPathPrefix = "/answers/";
+
+    // Whether an answer of this size goes by ticket.
+    static bool goesByTicket(std::size_t bytes) { return bytes >= kThresholdBytes; }
+
+    // Keeps the text and answers the reply the page receives instead of it.
+    std::string leave(std::shared_ptr<const std::string> text);
+
+    // The text left under this scheme path ("/answers/<ticket>"), once; nothing for any other path.
+    std::shared_ptr<const std::string> take(std::string_view path);
+
+private:
+    struct Waiting {
+        std::string ticket;
+        std::shared_ptr<const std::string> text;
+    };
+    std::mutex mutex_;
+    std::deque<Waiting> waiting_;
+};
+
+}  // namespace tavelune::shell

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "storage/connection.hpp"
+
+namespace tavelune::shell {
+
+// Writes answers as JSON text, byte for byte as nlohmann's dump() (compact, UTF-8 kept, an
+// ill-formed byte run replaced by U+FFFD), but several times faster on the long lists the screens
+// load: runs of ordinary characters are copied whole instead of being decoded one byte at a time.
+class JsonText {
+public:
+    JsonText() = default;
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+    JsonText& beginArray() { return open('['); }
+    JsonText& endArray() { return close(']'); }
+    JsonText& beginObject() { return open('{'); }
+    JsonText& endObject() { return close('}'); }
+    // An object's key; the value written next belongs to it.
+    JsonText& key(std::string_view name);
+
+    JsonText& string(std::string_view text);
+    JsonText& integer(std::int64_t value);
+    JsonText& real(double value);  // as nlohmann writes a floating-point number
+    JsonText& null();
+    JsonText& boolean(bool value);
+    JsonText& value(const nlohmann::json& value);
+    // A row's column, as select() would answer it.
+    JsonText& column(const storage::RowView& row, int column);
+    // Text already written as JSON by another JsonText, taken as one value.
+    JsonText& written(std::string_view json);
+
+    const std::string& text() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+private:
+    JsonText& open(char bracket);
+    JsonText& close(char bracket);
+    void separate();
+    void quoted(std::string_view text);
+
+    std::string out_;
+    bool first_ = true;      // no value yet in the innermost array or object
+    bool afterKey_ = false;  // the next value follows its key
+};
+
+// dump() of the value, as JsonText writes it.
+std::string writeJson(const nlohmann::json& value);
+
+// A long list of objects that all have the same keys travels with its keys written once:
+// {"$rows":[[key…],[value…],[value…]…]}, one array of values per object, in key order. The page's
+// bridge client unpacks it into the same objects, so a list costs about half the bytes.
+inline constexpr const char* kPackedRowsKey = "$rows";
+inline constexpr std::size_t kPackedRowsFrom = 50;
+
+// The answer as the page receives it: packed when it is such a list, else as writeJson.
+std::string writeAnswer(const nlohmann::json& value);
+
+// Writes {"$rows":[keys, then one values array per row]} from rows given one by one.
+class PackedRows {
+public:
+    explicit PackedRows(std::initializer_list<std::string_view> keys);
+    JsonText& row() { return out_.beginArray(); }  // the row's values follow, then endRow()
+    void endRow() {
+        out_.endArray();
+        ++count_;
+    }
+    std::size_t count() const { return count_; }
+    std::string take();  // "[]" when no row was written
+
+private:
+    JsonText out_;
+    std::size_t count_ = 0;
+};
+
+// The objects of a packed answer (anything else as it is): what the page reads.
+nlohmann::json unpackAnswer(nlohmann::json answer);
+
+}  // namespace tavelune::shell

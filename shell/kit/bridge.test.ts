@@ -1,0 +1,65 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { invokeHost } from "./bridge";
+
+type HostWindow = Window & { webkit?: unknown };
+
+function hostAnswering(reply: string) {
+  const postMessage = vi.fn(async () => reply);
+  (window as HostWindow).webkit = { messageHandlers: { tavelune: { postMessage } } };
+  return postMessage;
+}
+
+afterEach(() => {
+  delete (window as HostWindow).webkit;
+  vi.unstubAllGlobals();
+});
+
+describe("invokeHost", () => {
+  it("reads a small answer from the reply itself", async () => {
+    hostAnswering(JSON.stringify([{ id: 1, name: "Élève" }]));
+    const fetched = vi.fn();
+    vi.stubGlobal("fetch", fetched);
+    await expect(invokeHost("students.list", { yearId: 1 })).resolves.toEqual([{ id: 1, name: "Élève" }]);
+    expect(fetched).not.toHaveBeenCalled();
+  });
+
+  it("fetches a large answer by its ticket from the host's own scheme", async () => {
+    hostAnswering("\u001fanswer:0123abcd");
+    const fetched = vi.fn(async () => new Response(JSON.stringify({ rows: [1, 2, 3] }), { status: 200 }));
+    vi.stubGlobal("fetch", fetched);
+    await expect(invokeHost("payments.receipts", { yearId: 1 })).resolves.toEqual({ rows: [1, 2, 3] });
+    expect(fetched).toHaveBeenCalledWith("/answers/0123abcd", { cache: "no-store" });
+  });
+
+  it.each([
+    ["a ticket the host no longer has", async () => new Response("", { status: 404 })],
+    ["a fetch that fails", async () => Promise.reject(new TypeError("Load failed"))],
+  ])("rejects in French on %s", async (_, answer) => {
+    hostAnswering("\u001fanswer:gone");
+    vi.stubGlobal("fetch", vi.fn(answer));
+    await expect(invokeHost("payments.receipts", { yearId: 1 })).rejects.toThrow(
+      "La réponse de l’application n’a pas pu être lue. Réessayez.",
+    );
+  });
+});
+
+describe("packed lists", () => {
+  it("unpacks a list whose keys come once into the same objects, keys in order", async () => {
+    hostAnswering(JSON.stringify({ $rows: [["amount", "categories", "id"], [1500, ["Écolage"], 1], [0, [], null]] }));
+    const rows = await invokeHost<Record<string, unknown>[]>("payments.receipts", { yearId: 1 });
+    expect(rows).toEqual([
+      { amount: 1500, categories: ["Écolage"], id: 1 },
+      { amount: 0, categories: [], id: null },
+    ]);
+    expect(Object.keys(rows[0])).toEqual(["amount", "categories", "id"]);
+  });
+
+  it.each([
+    ["an object with other keys", { $rows: [["a"], [1]], other: 2 }],
+    ["an object whose $rows is no list", { $rows: 3 }],
+    ["a plain list", [{ a: 1 }]],
+  ])("leaves %s as it is", async (_, answer) => {
+    hostAnswering(JSON.stringify(answer));
+    await expect(invokeHost("x.y")).resolves.toEqual(answer);
+  });
+});

@@ -1,0 +1,78 @@
+// A year of many receipts in the real window: the long list travels by a one-time ticket and
+// packed, and the receipts table, its count and its search read exactly what the database holds,
+// texts with quotes, backslashes and accents included.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { startApp } from "./harness.mjs";
+import { rows, sql, openModule, signUpAndIn, createYear, waitForEqual } from "./school_steps.mjs";
+
+const count = 1200;
+
+const statValue = (app, label) =>
+  app.script(
+    `return [...document.querySelectorAll(".stat-card")].find((c) => c.textContent.includes(arguments[0]))?.querySelector("strong")?.textContent ?? null`,
+    [label],
+  );
+const receiptRows = (app) =>
+  app.script(`return [...document.querySelectorAll(".receipts-table tr.receipt-row")].map((r) => [...r.cells].map((c) => c.textContent))`);
+
+test("large answers: a year of receipts comes whole and in order through the ticket", async () => {
+  const app = await startApp();
+  try {
+    await signUpAndIn(app);
+    const yearId = await createYear(app, "2024–2025", "2024-09-01", "2025-07-15", ["6e A"]);
+    const [{ id: classId }] = rows(app, "SELECT id FROM classes WHERE name = '6e A'");
+    sql(
+      app,
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count})
+       INSERT INTO students (registration_number, last_name, first_name) SELECT 'M-' || i, 'Élève "' || i || '" \\ d’Ampasy', 'Hery' FROM n;
+       INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date) SELECT ${yearId}, id, ${classId}, '2024-09-02' FROM students;
+       INSERT INTO payments (academic_year_id, enrollment_id, class_id, batch_id, receipt_number, payment_date, amount, reference)
+         SELECT ${yearId}, e.id, ${classId}, 'B-' || e.id, 'REC-' || e.id, date('2024-10-01', '+' || (e.id % 90) || ' days'), e.id * 100, 'réf « ' || e.id || ' »'
+         FROM enrollments e;`,
+    );
+
+    // Straight from the bridge: a ticket, whose text is fetched once only.
+    const raw = await app.asyncScript(
+      `const [yearId, done] = arguments;
+       (async () => {
+         const reply = await window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: "payments.receipts", args: { yearId } }));
+         const ticket = reply.startsWith("\\u001fanswer:") ? reply.slice(8) : null;
+         const fetched = async (path) => { try { const r = await fetch(path); return r.ok ? await r.text() : null; } catch { return null; } };
+         const text = ticket ? await fetched("/answers/" + ticket) : null;
+         done({ ticket: !!ticket, rows: text ? JSON.parse(text).$rows.length - 1 : -1, again: await fetched("/answers/" + ticket), made: await fetched("/answers/" + "0".repeat(32)) });
+       })();`,
+      [yearId],
+    );
+    assert.deepEqual(raw, { ticket: true, rows: count, again: null, made: null });
+
+    const listed = await app.invoke("payments.receipts", { yearId });
+    assert.equal(listed.ok, true, listed.error);
+    const expected = rows(
+      app,
+      `SELECT p.id, p.receipt_number, s.last_name || ' ' || s.first_name AS student, p.amount, p.reference FROM payments p
+       JOIN enrollments e ON e.id = p.enrollment_id JOIN students s ON s.id = e.student_id ORDER BY p.payment_date DESC, p.id DESC`,
+    );
+    assert.deepEqual(
+      listed.value.map((r) => [r.id, r.receipt_number, r.student, r.amount, r.reference, r.categories]),
+      expected.map((r) => [r.id, r.receipt_number, r.student, r.amount, r.reference, ["Paiement"]]),
+    );
+
+    await openModule(app, "Paiements");
+    await waitForEqual(app, () => statValue(app, "Opérations"), String(count), "the receipts count");
+    const [first] = await receiptRows(app);
+    assert.equal(first[0], expected[0].receipt_number);
+    assert.equal(first[2], expected[0].student);
+
+    const wanted = expected.find((r) => r.student.startsWith('Élève "777"'));
+    await app.script(
+      `const input = document.querySelector('input[placeholder="Élève, classe, frais ou référence…"]');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, arguments[0]);
+       input.dispatchEvent(new Event("input", { bubbles: true }));`,
+      ['"777" \\'],
+    );
+    await waitForEqual(app, async () => (await receiptRows(app)).map((r) => [r[0], r[2]]), [[wanted.receipt_number, wanted.student]], "the searched receipt");
+  } finally {
+    await app.stop();
+  }
+});
