@@ -28,10 +28,10 @@ import {
   type GradeClassRow,
   type GradeEdit,
   type GradeEntryRow,
-  type GradeHistoryRow,
   useHistoryMatches,
   type GradeSubjectRow,
 } from "./gradeRows";
+import { useGradeHistory } from "./useGradeHistory";
 import "./grades.css";
 
 type Mode = "class" | "individual";
@@ -68,12 +68,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
   );
   // The history is read only while a search is typed, and only for the pupils it names; the rows
   // of the previous key stay filtered here until the new answer comes.
-  const history = useQuery<GradeHistoryRow>(
-    "grades.history",
-    { yearId, search },
-    [refreshKey],
-    viewing && search.trim() !== "",
-  );
+  const history = useGradeHistory(yearId, search, refreshKey, viewing && search.trim() !== "");
 
   // The choices follow their lists: a choice the list no longer holds gives way to the first item.
   useEffect(() => {
@@ -102,7 +97,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
       ? entries.rows
       : entries.rows.filter((row) => row.enrollment_id === pupilId);
   const canSave = viewing && writable && classId !== null && subjectId !== null && shown.length > 0 && !saving.busy;
-  const found = useHistoryMatches(history.rows, search);
+  const found = useHistoryMatches(history.answer, search);
 
   const edit = (row: GradeEntryRow, key: keyof GradeEdit, value: string) =>
     setEdits((current) => ({ ...current, [row.enrollment_id]: { ...(current[row.enrollment_id] ?? row.entry), [key]: value } }));
