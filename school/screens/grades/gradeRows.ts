@@ -99,8 +99,7 @@ export function historyFilter(answer: GradeHistoryAnswer): (search: string) => G
   };
 }
 
-// The matches kept from one drawing to the next while neither the answer nor the search change (a
-// grade typed below draws the screen again).
+// The matches kept from one drawing to the next while neither the answer nor the search change.
 export function useHistoryMatches(answer: GradeHistoryAnswer, search: string): GradeHistoryRow[] {
   const filter = useMemo(() => historyFilter(answer), [answer]);
   return useMemo(() => filter(search), [filter, search]);

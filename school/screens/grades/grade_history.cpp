@@ -78,16 +78,17 @@ Json answerOf(const Json& rows) {
     return answer.take();
 }
 
-// The enrolments of the year whose pupil the search names, by the rule above.
+// The enrolments of the year whose pupil the search names, by the rule above (the matricule and
+// the last name are never missing; a missing first name counts as an empty text).
 Json pupilsNamedBy(storage::Database& db, const Json& yearId, const std::string& wanted) {
     Json named = Json::array();
     for (const Json& pupil : db.select(
-             "SELECT e.id, s.registration_number, s.last_name, s.first_name FROM enrollments e "
-             "JOIN students s ON s.id=e.student_id WHERE e.academic_year_id=$1",
+             "SELECT e.id, s.registration_number || ' ' || s.last_name || ' ' || COALESCE(s.first_name, '') AS shown "
+             "FROM enrollments e JOIN students s ON s.id=e.student_id WHERE e.academic_year_id=$1",
              Json::array({yearId}))) {
-        const auto part = [&](const char* key) { return pupil[key].is_string() ? pupil[key].get<std::string>() : std::string(); };
-        const std::string shown = part("registration_number") + " " + part("last_name") + " " + part("first_name");
-        if (shell::lowerCase(shown).find(wanted) != std::string::npos) named.push_back(pupil["id"]);
+        if (shell::lowerCase(pupil["shown"].get<std::string>()).find(wanted) != std::string::npos) {
+            named.push_back(pupil["id"]);
+        }
     }
     return named;
 }
