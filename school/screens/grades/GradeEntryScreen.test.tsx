@@ -9,6 +9,7 @@ import {
   type GradeClassRow,
   type GradeEntryRow,
   type GradeHistoryAnswer,
+  type GradeHistoryGrade,
   type GradeHistoryRow,
   type GradeSubjectRow,
 } from "./gradeRows";
@@ -87,7 +88,8 @@ const history: GradeHistoryRow[] = [
 ];
 
 // The answer grades.history gives for these lines, already in the table's order: each period and
-// subject once, each run of one pupil's consecutive lines as one pupil.
+// subject once, each run of one pupil's consecutive lines as one pupil, appreciations only when
+// they hold some text.
 function historyAnswer(lines: GradeHistoryRow[]): GradeHistoryAnswer {
   const answer: GradeHistoryAnswer = { periods: [], subjects: [], pupils: [] };
   const indexOf = (list: string[], text: string) => {
@@ -97,7 +99,9 @@ function historyAnswer(lines: GradeHistoryRow[]): GradeHistoryAnswer {
   for (const line of lines) {
     const { period, subject_name, score, coefficient, appreciation, ...pupil } = line;
     if (answer.pupils.at(-1)?.enrollment_id !== line.enrollment_id) answer.pupils.push({ ...pupil, grades: [] });
-    answer.pupils.at(-1)?.grades.push([indexOf(answer.periods, period), indexOf(answer.subjects, subject_name), score, coefficient, appreciation]);
+    const grade: GradeHistoryGrade = [indexOf(answer.periods, period), indexOf(answer.subjects, subject_name), score, coefficient];
+    if (appreciation) grade.push(appreciation);
+    answer.pupils.at(-1)?.grades.push(grade);
   }
   return answer;
 }
@@ -427,13 +431,14 @@ describe("historyFilter", () => {
     line(2, "Rabe", "Hery", "2e trimestre", "Mathématiques", 20),
     line(5, "Zafy", "Mamy", "Annuel", "Histoire", 0),
   ];
-  // The rule on the table's lines themselves.
+  // The rule on the table's lines themselves; a missing appreciation comes back as an empty text,
+  // which the table shows alike.
   const kept = (search: string) => {
     const wanted = search.trim().toLowerCase();
     if (wanted === "") return [];
-    return lines.filter((row) =>
-      [row.registration_number, row.last_name, row.first_name ?? ""].join(" ").toLowerCase().includes(wanted),
-    );
+    return lines
+      .filter((row) => [row.registration_number, row.last_name, row.first_name ?? ""].join(" ").toLowerCase().includes(wanted))
+      .map((row) => ({ ...row, appreciation: row.appreciation ?? "" }));
   };
 
   it.each(["rabe hery", "  RABE ", "m-2", "m-", "éléo", "lova", "andry", "y m", "hery m", "zzz", "   ", ""])(

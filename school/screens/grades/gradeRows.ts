@@ -39,8 +39,8 @@ export type GradeHistoryRow = {
 };
 
 // A grade as grades.history answers it: the period and the subject by their place in the
-// answer's lists, then the score, the coefficient and the appreciation.
-export type GradeHistoryGrade = [period: number, subject: number, score: number, coefficient: number, appreciation: string | null];
+// answer's lists, then the score, the coefficient and the appreciation, left out when empty.
+export type GradeHistoryGrade = [period: number, subject: number, score: number, coefficient: number, appreciation?: string];
 
 // A pupil with a run of its grades, in the order shown.
 export type GradeHistoryPupil = {
@@ -69,7 +69,7 @@ function historyLines(answer: GradeHistoryAnswer, kept: GradeHistoryPupil[]): Gr
   const lines: GradeHistoryRow[] = [];
   for (const pupil of kept) {
     const { enrollment_id, registration_number, last_name, first_name, class_name } = pupil;
-    for (const [period, subject, score, coefficient, appreciation] of pupil.grades) {
+    for (const [period, subject, score, coefficient, appreciation = ""] of pupil.grades) {
       lines.push({
         enrollment_id,
         registration_number,

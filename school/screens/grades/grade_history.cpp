@@ -57,10 +57,12 @@ public:
                                {"class_name", row["class_name"]},
                                {"grades", Json::array()}});
         }
-        pupils_.back()["grades"].push_back(Json::array({periods_.indexOf(row["period"]),
-                                                     subjects_.indexOf(row["subject_name"]),
-                                                     compactNumber(row["score"]), compactNumber(row["coefficient"]),
-                                                     row["appreciation"]}));
+        Json grade = Json::array({periods_.indexOf(row["period"]), subjects_.indexOf(row["subject_name"]),
+                                  compactNumber(row["score"]), compactNumber(row["coefficient"])});
+        if (const Json& appreciation = row["appreciation"]; appreciation.is_string() && !appreciation.get_ref<const std::string&>().empty()) {
+            grade.push_back(appreciation);
+        }
+        pupils_.back()["grades"].push_back(std::move(grade));
     }
     Json take() {
         return {{"periods", periods_.take()}, {"subjects", subjects_.take()}, {"pupils", std::move(pupils_)}};

@@ -79,15 +79,20 @@ struct GradesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         storage::Connection reader(db->file());
         return tavelune::testing::dumpDatabase(reader);
     }
-    // Every grade of the year with its pupil's columns, one row each, in the history's order.
+    // Every grade of the year with its pupil's columns, one row each, in the history's order; a
+    // missing appreciation as an empty text, as the table shows both alike.
     Json wholeHistory(std::int64_t ofYear) {
-        return rows("SELECT e.id AS enrollment_id, s.registration_number, s.last_name, s.first_name, c.name AS class_name, "
+        Json whole = rows("SELECT e.id AS enrollment_id, s.registration_number, s.last_name, s.first_name, c.name AS class_name, "
                     "g.period, sub.name AS subject_name, g.score, g.coefficient, g.appreciation FROM enrollments e "
                     "JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
                     "JOIN grades g ON g.enrollment_id=e.id AND g.academic_year_id=e.academic_year_id "
                     "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 "
                     "ORDER BY s.last_name, s.first_name, g.period, subject_name, e.id, g.id",
                     Json::array({ofYear}));
+        for (Json& row : whole) {
+            if (row["appreciation"].is_null()) row["appreciation"] = "";
+        }
+        return whole;
     }
     // The rows the screen's rule keeps for a search already trimmed and in lower case: matricule,
     // last name and first name, joined by blanks, in lower case, contain it.
@@ -121,8 +126,9 @@ Json historyLines(const Json& answer) {
             line["subject_name"] = answer["subjects"].at(grade.at(1).get<std::size_t>());
             line["score"] = grade.at(2);
             line["coefficient"] = grade.at(3);
-            line["appreciation"] = grade.at(4);
-            EXPECT_EQ(grade.size(), 5u);
+            // An appreciation only when it holds some text.
+            EXPECT_TRUE(grade.size() == 4 || (grade.size() == 5 && grade[4].is_string() && grade[4] != "")) << grade;
+            line["appreciation"] = grade.size() == 5 ? grade[4] : Json("");
             lines.push_back(line);
         }
     }
@@ -208,6 +214,7 @@ TEST_F(GradesCommands, HistoryHoldsEveryGradeOfTheYearByNameThenPeriodAsTextThen
     // Whole numbers without a decimal part, the others as they are.
     EXPECT_EQ(answer["pupils"][1]["grades"][1], Json::array({1, 1, 8.25, 2, "Peut mieux faire"}));
     EXPECT_EQ(answer["pupils"][1]["grades"][1][3].dump(), "2");
+    EXPECT_EQ(answer["pupils"][1]["grades"][0], Json::array({0, 0, 12, 1}));
 }
 
 // A search answers exactly the rows of the whole history that the screen's rule keeps, in the
