@@ -34,14 +34,14 @@ Json compactNumber(const Json& value) {
 class TextList {
 public:
     std::size_t indexOf(const Json& text) {
-        const auto [place, added] = indexes_.try_emplace(text.get<std::string>(), texts_.size());
+        const auto [place, added] = indexes_.try_emplace(text, texts_.size());
         if (added) texts_.push_back(text);
         return place->second;
     }
     Json take() { return std::move(texts_); }
 
 private:
-    std::map<std::string, std::size_t> indexes_;
+    std::map<Json, std::size_t> indexes_;
     Json texts_ = Json::array();
 };
 
@@ -59,9 +59,8 @@ public:
         }
         Json grade = Json::array({periods_.indexOf(row["period"]), subjects_.indexOf(row["subject_name"]),
                                   compactNumber(row["score"]), compactNumber(row["coefficient"])});
-        if (const Json& appreciation = row["appreciation"]; appreciation.is_string() && !appreciation.get_ref<const std::string&>().empty()) {
-            grade.push_back(appreciation);
-        }
+        const Json& appreciation = row["appreciation"];
+        if (appreciation.is_string() && !appreciation.get_ref<const std::string&>().empty()) grade.push_back(appreciation);
         pupils_.back()["grades"].push_back(std::move(grade));
     }
     Json take() {
