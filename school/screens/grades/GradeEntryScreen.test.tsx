@@ -4,7 +4,15 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import { GradeEntryScreen } from "./GradeEntryScreen";
 import { historyRowHeight } from "./GradeHistoryTable";
-import type { GradeClassRow, GradeEntryRow, GradeHistoryRow, GradeSubjectRow } from "./gradeRows";
+import {
+  historyFilter,
+  type GradeClassRow,
+  type GradeEntryRow,
+  type GradeHistoryAnswer,
+  type GradeHistoryGrade,
+  type GradeHistoryRow,
+  type GradeSubjectRow,
+} from "./gradeRows";
 
 const open = academicYear(1, "2025–2026", { is_active: 1 });
 const closed = academicYear(3, "2024–2025", { status: "closed" });
@@ -79,13 +87,32 @@ const history: GradeHistoryRow[] = [
   },
 ];
 
+// The answer grades.history gives for these lines, already in the table's order: each period and
+// subject once, each run of one pupil's consecutive lines as one pupil, appreciations only when
+// they hold some text.
+function historyAnswer(lines: GradeHistoryRow[]): GradeHistoryAnswer {
+  const answer: GradeHistoryAnswer = { periods: [], subjects: [], pupils: [] };
+  const indexOf = (list: string[], text: string) => {
+    if (!list.includes(text)) list.push(text);
+    return list.indexOf(text);
+  };
+  for (const line of lines) {
+    const { period, subject_name, score, coefficient, appreciation, ...pupil } = line;
+    if (answer.pupils.at(-1)?.enrollment_id !== line.enrollment_id) answer.pupils.push({ ...pupil, grades: [] });
+    const grade: GradeHistoryGrade = [indexOf(answer.periods, period), indexOf(answer.subjects, subject_name), score, coefficient];
+    if (appreciation) grade.push(appreciation);
+    answer.pupils.at(-1)?.grades.push(grade);
+  }
+  return answer;
+}
+
 let host: FakeHost;
 beforeEach(() => {
   host = installFakeHost();
   host.on("grades.classes", classes);
   host.on("grades.subjects", (args) => subjectsOf[args.classId as number] ?? []);
   host.on("grades.entryRows", (args) => pupilsOf[args.classId as number] ?? []);
-  host.on("grades.history", history);
+  host.on("grades.history", historyAnswer(history));
   host.on("grades.save", { processed: 2, total: 2, message: "2 élève(s) traité(s) · 2 note(s) enregistrée(s) pour cette matière." });
 });
 afterEach(() => host.uninstall());
@@ -273,6 +300,44 @@ describe("GradeEntryScreen", () => {
     expect(screen.getByText("Ajoutez un premier élément pour commencer.")).toBeInTheDocument();
   });
 
+  it("shows the loading sign, never the empty state, until a search's answer comes", async () => {
+    await show(screenProps({ actualActiveYear: open }));
+    const search = screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…") as HTMLInputElement;
+    // Every node put in the page is looked at, even one taken away in the same drawing.
+    const emptyShown: string[] = [];
+    const watch = (records: MutationRecord[]) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.textContent?.includes("Aucune note trouvée pour cet élève")) emptyShown.push(search.value);
+        }
+      }
+    };
+    const observer = new MutationObserver(watch);
+    observer.observe(document.body, { childList: true, subtree: true });
+
+    let release = host.hold("grades.history");
+    await userEvent.type(search, "rabe");
+    expect(screen.getByText("Chargement…")).toBeInTheDocument();
+    release();
+    await waitFor(() => expect(document.querySelectorAll(".grade-history tbody tr")).toHaveLength(2));
+    expect(screen.queryByText("Chargement…")).toBeNull();
+
+    // A search the loaded pupils do not match waits for its own answer before saying so.
+    release = host.hold("grades.history");
+    await userEvent.type(search, "x");
+    expect(document.querySelector(".grade-history")).toBeNull();
+    expect(screen.getByText("Chargement…")).toBeInTheDocument();
+    await new Promise((done) => setTimeout(done, 20));
+    watch(observer.takeRecords());
+    expect(emptyShown).toEqual([]);
+    release();
+    await screen.findByText("Aucune note trouvée pour cet élève");
+    expect(screen.queryByText("Chargement…")).toBeNull();
+    watch(observer.takeRecords());
+    observer.disconnect();
+    expect(emptyShown).toEqual(["rabex"]);
+  });
+
   it("draws the grades of a large search in view only, and later ones once scrolled", async () => {
     const many: GradeHistoryRow[] = Array.from({ length: 3600 }, (_, i) => ({
       ...history[0],
@@ -281,7 +346,7 @@ describe("GradeEntryScreen", () => {
       last_name: "Élève " + (2500 + Math.floor(i / 36)),
       subject_name: "Matière " + (i % 36),
     }));
-    host.on("grades.history", many);
+    host.on("grades.history", historyAnswer(many));
     await show(screenProps({ actualActiveYear: open }));
     await userEvent.type(screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…"), "élève 25");
     const drawn = () => [...document.querySelectorAll(".grade-history tbody tr.history-row")];
@@ -336,5 +401,63 @@ describe("GradeEntryScreen", () => {
     expect(screen.getByText("Créez et activez une année scolaire pour utiliser ce module.")).toBeInTheDocument();
     expect(host.calls).toEqual([]);
     expect(saveButton()).toBeDisabled();
+  });
+});
+
+describe("historyFilter", () => {
+  // Two pupils of the same name whose lines interleave (their answer alternates runs), a pupil
+  // without first name, capitals and accents.
+  const line = (enrollment: number, last: string, first: string | null, period: string, subject: string, score: number) =>
+    ({
+      enrollment_id: enrollment,
+      registration_number: "M-" + enrollment,
+      last_name: last,
+      first_name: first,
+      class_name: enrollment < 3 ? "6e A" : "6e B",
+      period,
+      subject_name: subject,
+      score,
+      coefficient: enrollment,
+      appreciation: score > 10 ? "Bien" : enrollment === 2 ? null : "",
+    }) satisfies GradeHistoryRow;
+  const lines: GradeHistoryRow[] = [
+    line(4, "Andry", null, "1er trimestre", "Français", 11),
+    line(4, "Andry", null, "2e trimestre", "Français", 12),
+    line(3, "ÉLÉONORE", "Lova", "1er trimestre", "Mathématiques", 9.5),
+    line(1, "Rabe", "Hery", "1er trimestre", "Français", 8),
+    line(2, "Rabe", "Hery", "1er trimestre", "Français", 14.25),
+    line(1, "Rabe", "Hery", "1er trimestre", "Mathématiques", 15),
+    line(1, "Rabe", "Hery", "2e trimestre", "Mathématiques", 7),
+    line(2, "Rabe", "Hery", "2e trimestre", "Mathématiques", 20),
+    line(5, "Zafy", "Mamy", "Annuel", "Histoire", 0),
+  ];
+  // The rule on the table's lines themselves; a missing appreciation comes back as an empty text,
+  // which the table shows alike.
+  const kept = (search: string) => {
+    const wanted = search.trim().toLowerCase();
+    if (wanted === "") return [];
+    return lines
+      .filter((row) => [row.registration_number, row.last_name, row.first_name ?? ""].join(" ").toLowerCase().includes(wanted))
+      .map((row) => ({ ...row, appreciation: row.appreciation ?? "" }));
+  };
+
+  it.each(["rabe hery", "  RABE ", "m-2", "m-", "éléo", "lova", "andry", "y m", "hery m", "zzz", "   ", ""])(
+    "keeps for %j the lines the rule keeps, in the same order",
+    (search) => {
+      expect(historyFilter(historyAnswer(lines))(search)).toEqual(kept(search));
+    },
+  );
+
+  it("unfolds alternating runs of two pupils of the same name in the answer's order", () => {
+    const answer = historyAnswer(lines);
+    expect(answer.pupils.map((pupil) => pupil.enrollment_id)).toEqual([4, 3, 1, 2, 1, 2, 5]);
+    expect(answer.periods).toEqual(["1er trimestre", "2e trimestre", "Annuel"]);
+    expect(historyFilter(answer)("rabe").map((row) => `${row.enrollment_id} ${row.period} ${row.subject_name} ${row.score}`)).toEqual([
+      "1 1er trimestre Français 8",
+      "2 1er trimestre Français 14.25",
+      "1 1er trimestre Mathématiques 15",
+      "1 2e trimestre Mathématiques 7",
+      "2 2e trimestre Mathématiques 20",
+    ]);
   });
 });

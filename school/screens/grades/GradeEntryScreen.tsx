@@ -5,11 +5,8 @@ import {
   Card,
   ClassPicker,
   DataTable,
-  EmptyState,
   ListState,
-  Loading,
   Page,
-  SearchBox,
   SelectField,
   SubjectPicker,
   TextInput,
@@ -21,15 +18,13 @@ import {
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { gradePeriods } from "./gradePeriods";
-import { GradeHistoryTable } from "./GradeHistoryTable";
+import { GradeHistoryCard } from "./GradeHistoryCard";
 import {
   keptChoice,
   pupilName,
   type GradeClassRow,
   type GradeEdit,
   type GradeEntryRow,
-  type GradeHistoryRow,
-  useHistoryMatches,
   type GradeSubjectRow,
 } from "./gradeRows";
 import "./grades.css";
@@ -49,7 +44,6 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
   const [edits, setEdits] = useState<Record<number, GradeEdit>>({});
   const [unreadableScores, setUnreadableScores] = useState<Record<number, boolean>>({});
   const saving = useBusy();
-  const [search, setSearch] = useState("");
 
   const yearId = year?.id ?? 0;
   const viewing = Boolean(year);
@@ -65,14 +59,6 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
     { yearId, classId: classId ?? 0, subjectId: subjectId ?? 0, period },
     [refreshKey],
     viewing && classId !== null && subjectId !== null,
-  );
-  // The history is read only while a search is typed, and only for the pupils it names; the rows
-  // of the previous key stay filtered here until the new answer comes.
-  const history = useQuery<GradeHistoryRow>(
-    "grades.history",
-    { yearId, search },
-    [refreshKey],
-    viewing && search.trim() !== "",
   );
 
   // The choices follow their lists: a choice the list no longer holds gives way to the first item.
@@ -102,7 +88,6 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
       ? entries.rows
       : entries.rows.filter((row) => row.enrollment_id === pupilId);
   const canSave = viewing && writable && classId !== null && subjectId !== null && shown.length > 0 && !saving.busy;
-  const found = useHistoryMatches(history.rows, search);
 
   const edit = (row: GradeEntryRow, key: keyof GradeEdit, value: string) =>
     setEdits((current) => ({ ...current, [row.enrollment_id]: { ...(current[row.enrollment_id] ?? row.entry), [key]: value } }));
@@ -143,19 +128,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
     >
       <YearNotice year={year} />
 
-      <Card
-        title="Rechercher l’historique d’un élève"
-        subtitle="Le résultat réunit toutes les notes déjà saisies, pour tous les trimestres de l’année affichée."
-      >
-        <SearchBox value={search} onChange={setSearch} placeholder="Nom, prénom ou matricule de l’élève…" />
-        {search.trim() === "" ? null : found.length > 0 ? (
-          <GradeHistoryTable rows={found} />
-        ) : history.loading ? (
-          <Loading />
-        ) : (
-          <EmptyState title="Aucune note trouvée pour cet élève" />
-        )}
-      </Card>
+      <GradeHistoryCard yearId={yearId} viewing={viewing} refreshKey={refreshKey} />
 
       <Card>
         <div className="segmented report-mode">

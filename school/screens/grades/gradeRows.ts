@@ -24,6 +24,7 @@ export type GradeEntryRow = {
   entry: GradeEdit;
 };
 
+// One line of the history table: a grade with its pupil.
 export type GradeHistoryRow = {
   enrollment_id: number;
   registration_number: string;
@@ -37,28 +38,70 @@ export type GradeHistoryRow = {
   appreciation: string | null;
 };
 
+// A grade as grades.history answers it: the period and the subject by their place in the
+// answer's lists, then the score, the coefficient and the appreciation, left out when empty.
+export type GradeHistoryGrade = [period: number, subject: number, score: number, coefficient: number, appreciation?: string];
+
+// A pupil with a run of its grades, in the order shown.
+export type GradeHistoryPupil = {
+  enrollment_id: number;
+  registration_number: string;
+  last_name: string;
+  first_name: string | null;
+  class_name: string;
+  grades: GradeHistoryGrade[];
+};
+
+// What grades.history answers: each period and subject text once, and the pupils' runs in the
+// order of the table's lines (two pupils of the same name may alternate).
+export type GradeHistoryAnswer = { periods: string[]; subjects: string[]; pupils: GradeHistoryPupil[] };
+
+export const noHistory: GradeHistoryAnswer = { periods: [], subjects: [], pupils: [] };
+
 export const pupilName = (row: { last_name: string; first_name: string | null }) =>
   `${row.last_name} ${row.first_name ?? ""}`.trim();
 
-const historySearchText = (row: GradeHistoryRow) =>
-  [row.registration_number, row.last_name, row.first_name ?? ""].join(" ").toLowerCase();
+const historySearchText = (pupil: GradeHistoryPupil) =>
+  [pupil.registration_number, pupil.last_name, pupil.first_name ?? ""].join(" ").toLowerCase();
 
-// The search over loaded history rows: the rows whose matricule, last name and first name, joined
-// by blanks and in lower case, contain the trimmed search text in lower case; nothing at all for
-// an empty search. Each row's text is made once per load, not at every key.
-export function historyFilter(rows: GradeHistoryRow[]): (search: string) => GradeHistoryRow[] {
-  const texts = rows.map(historySearchText);
+// The table's lines of the kept pupils' runs, in the answer's order.
+function historyLines(answer: GradeHistoryAnswer, kept: GradeHistoryPupil[]): GradeHistoryRow[] {
+  const lines: GradeHistoryRow[] = [];
+  for (const pupil of kept) {
+    const { enrollment_id, registration_number, last_name, first_name, class_name } = pupil;
+    for (const [period, subject, score, coefficient, appreciation = ""] of pupil.grades) {
+      lines.push({
+        enrollment_id,
+        registration_number,
+        last_name,
+        first_name,
+        class_name,
+        period: answer.periods[period],
+        subject_name: answer.subjects[subject],
+        score,
+        coefficient,
+        appreciation,
+      });
+    }
+  }
+  return lines;
+}
+
+// The search over a loaded history: the lines of the pupils whose matricule, last name and first
+// name, joined by blanks and in lower case, contain the trimmed search text in lower case; nothing
+// at all for an empty search. Each pupil's text is made once per load, not at every key.
+export function historyFilter(answer: GradeHistoryAnswer): (search: string) => GradeHistoryRow[] {
+  const texts = answer.pupils.map(historySearchText);
   return (search) => {
     const wanted = search.trim().toLowerCase();
     if (wanted === "") return [];
-    return rows.filter((_, index) => texts[index].includes(wanted));
+    return historyLines(answer, answer.pupils.filter((_, index) => texts[index].includes(wanted)));
   };
 }
 
-// The matches kept from one drawing to the next while neither the rows nor the search change (a
-// grade typed below draws the screen again).
-export function useHistoryMatches(rows: GradeHistoryRow[], search: string): GradeHistoryRow[] {
-  const filter = useMemo(() => historyFilter(rows), [rows]);
+// The matches kept from one drawing to the next while neither the answer nor the search change.
+export function useHistoryMatches(answer: GradeHistoryAnswer, search: string): GradeHistoryRow[] {
+  const filter = useMemo(() => historyFilter(answer), [answer]);
   return useMemo(() => filter(search), [filter, search]);
 }
 

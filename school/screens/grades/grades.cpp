@@ -1,12 +1,12 @@
 #include "school/screens/grades/grades.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "school/blank_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
+#include "school/screens/grades/grade_history.hpp"
 #include "shell/command_env.hpp"
-#include "shell/text/lower_case.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 
@@ -54,36 +54,10 @@ Json listEntryRows(const Json& args, CommandEnv& env) {
     return rows;
 }
 
-constexpr const char* kHistorySql =
-    "SELECT e.id AS enrollment_id, s.registration_number, s.last_name, s.first_name, c.name AS class_name, "
-    "g.period, sub.name AS subject_name, g.score, g.coefficient, g.appreciation FROM enrollments e "
-    "JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
-    "JOIN grades g ON g.enrollment_id=e.id AND g.academic_year_id=e.academic_year_id "
-    "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 ";
-constexpr const char* kHistoryOrder = "ORDER BY s.last_name, s.first_name, g.period, subject_name, e.id, g.id";
-
-// Every grade of the year with its pupil; with a search, only the pupils whose registration
-// number, last name and first name, joined by blanks and in lower case, contain the search text
-// trimmed and in lower case (nothing for a blank search). The pupils are picked first, so that
-// only their grades are read.
 Json listHistory(const Json& args, CommandEnv& env) {
-    if (!args.contains("search") || !args["search"].is_string()) {
-        return env.db.select(std::string(kHistorySql) + kHistoryOrder, Json::array({args["yearId"]}));
-    }
-    const std::string wanted = shell::lowerCase(trimBlanks(args["search"].get<std::string>()));
-    if (wanted.empty()) return Json::array();
-    Json matching = Json::array();
-    for (const Json& pupil : env.db.select(
-             "SELECT e.id, s.registration_number, s.last_name, s.first_name FROM enrollments e "
-             "JOIN students s ON s.id=e.student_id WHERE e.academic_year_id=$1",
-             Json::array({args["yearId"]}))) {
-        const auto part = [&](const char* key) { return pupil[key].is_string() ? pupil[key].get<std::string>() : std::string(); };
-        const std::string shown = part("registration_number") + " " + part("last_name") + " " + part("first_name");
-        if (shell::lowerCase(shown).find(wanted) != std::string::npos) matching.push_back(pupil["id"]);
-    }
-    if (matching.empty()) return Json::array();
-    return env.db.select(std::string(kHistorySql) + "AND e.id IN (SELECT value FROM json_each($2)) " + kHistoryOrder,
-                         Json::array({args["yearId"], matching.dump()}));
+    const bool searched = args.contains("search") && args["search"].is_string();
+    return gradeHistory(env.db, args["yearId"],
+                        searched ? std::optional<std::string>(args["search"].get<std::string>()) : std::nullopt);
 }
 
 // What one save is about, as read from the database inside its transaction.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
+#include "school/blank_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "shell/text/lower_case.hpp"
@@ -75,7 +79,63 @@ struct GradesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
         storage::Connection reader(db->file());
         return tavelune::testing::dumpDatabase(reader);
     }
+    // Every grade of the year with its pupil's columns, one row each, in the history's order; a
+    // missing appreciation as an empty text, as the table shows both alike.
+    Json wholeHistory(std::int64_t ofYear) {
+        Json whole = rows("SELECT e.id AS enrollment_id, s.registration_number, s.last_name, s.first_name, c.name AS class_name, "
+                    "g.period, sub.name AS subject_name, g.score, g.coefficient, g.appreciation FROM enrollments e "
+                    "JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+                    "JOIN grades g ON g.enrollment_id=e.id AND g.academic_year_id=e.academic_year_id "
+                    "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 "
+                    "ORDER BY s.last_name, s.first_name, g.period, subject_name, e.id, g.id",
+                    Json::array({ofYear}));
+        for (Json& row : whole) {
+            if (row["appreciation"].is_null()) row["appreciation"] = "";
+        }
+        return whole;
+    }
+    // The rows the screen's rule keeps for a search already trimmed and in lower case: matricule,
+    // last name and first name, joined by blanks, in lower case, contain it.
+    static Json keptBy(const Json& whole, const std::string& wanted) {
+        Json kept = Json::array();
+        if (wanted.empty()) return kept;
+        for (const Json& row : whole) {
+            const auto part = [&](const char* key) { return row[key].is_string() ? row[key].get<std::string>() : std::string(); };
+            const std::string shown = part("registration_number") + " " + part("last_name") + " " + part("first_name");
+            if (shell::lowerCase(shown).find(wanted) != std::string::npos) kept.push_back(row);
+        }
+        return kept;
+    }
 };
+
+// The history's rows as the table draws them, unfolded from the answer's runs; checks on the way
+// that each period and subject text is listed once and that two runs in a row are two pupils.
+Json historyLines(const Json& answer) {
+    EXPECT_EQ(std::set<Json>(answer["periods"].begin(), answer["periods"].end()).size(), answer["periods"].size());
+    EXPECT_EQ(std::set<Json>(answer["subjects"].begin(), answer["subjects"].end()).size(), answer["subjects"].size());
+    Json lines = Json::array();
+    Json previous = nullptr;
+    for (const Json& pupil : answer["pupils"]) {
+        EXPECT_NE(pupil["enrollment_id"], previous);
+        EXPECT_FALSE(pupil["grades"].empty());
+        previous = pupil["enrollment_id"];
+        for (const Json& grade : pupil["grades"]) {
+            Json line = pupil;
+            line.erase("grades");
+            line["period"] = answer["periods"].at(grade.at(0).get<std::size_t>());
+            line["subject_name"] = answer["subjects"].at(grade.at(1).get<std::size_t>());
+            line["score"] = grade.at(2);
+            line["coefficient"] = grade.at(3);
+            // An appreciation only when it holds some text.
+            EXPECT_TRUE(grade.size() == 4 || (grade.size() == 5 && grade[4].is_string() && grade[4] != "")) << grade;
+            line["appreciation"] = grade.size() == 5 ? grade[4] : Json("");
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+const Json kNoHistory = {{"periods", Json::array()}, {"subjects", Json::array()}, {"pupils", Json::array()}};
 
 TEST_F(GradesCommands, ListsFollowTheChosenYearClassSubjectAndPeriod) {
     const Json classes = ok("grades.classes", {{"yearId", year}});
@@ -123,7 +183,16 @@ TEST_F(GradesCommands, HistoryHoldsEveryGradeOfTheYearByNameThenPeriodAsTextThen
     storeGrade(rabe, french, "2e trimestre", 8.25, 2, "Peut mieux faire");
     storeGrade(koto, maths, kFirstTerm, 10);
     storeGrade(oldPupil, maths, kFirstTerm, 19, 1, "", closedYear);  // another year: not listed
-    const Json history = ok("grades.history", {{"yearId", year}});
+    const Json answer = ok("grades.history", {{"yearId", year}});
+    const Json history = historyLines(answer);
+    EXPECT_EQ(history, wholeHistory(year));
+    // Each pupil's columns once, each period and subject text once.
+    ASSERT_EQ(answer["pupils"].size(), 2u);
+    EXPECT_EQ(answer["pupils"][1], Json({{"enrollment_id", rabe}, {"registration_number", "M-2"}, {"last_name", "Rabe"},
+                                         {"first_name", "Hery"}, {"class_name", "6e A"}, {"grades", answer["pupils"][1]["grades"]}}));
+    EXPECT_EQ(answer["pupils"][1]["grades"].size(), 7u);
+    EXPECT_EQ(answer["periods"].size(), 6u);
+    EXPECT_EQ(answer["subjects"], Json::array({"Mathématiques", "Français"}));
     std::vector<std::string> lines;
     for (const Json& row : history) {
         lines.push_back(row["last_name"].get<std::string>() + "|" + row["period"].get<std::string>() + "|" +
@@ -142,6 +211,10 @@ TEST_F(GradesCommands, HistoryHoldsEveryGradeOfTheYearByNameThenPeriodAsTextThen
     EXPECT_EQ(french2["score"], 8.25);
     EXPECT_EQ(french2["coefficient"], 2);
     EXPECT_EQ(french2["appreciation"], "Peut mieux faire");
+    // Whole numbers without a decimal part, the others as they are.
+    EXPECT_EQ(answer["pupils"][1]["grades"][1], Json::array({1, 1, 8.25, 2, "Peut mieux faire"}));
+    EXPECT_EQ(answer["pupils"][1]["grades"][1][3].dump(), "2");
+    EXPECT_EQ(answer["pupils"][1]["grades"][0], Json::array({0, 0, 12, 1}));
 }
 
 // A search answers exactly the rows of the whole history that the screen's rule keeps, in the
@@ -153,17 +226,8 @@ TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
         storeGrade(pupil, maths, kFirstTerm, 12);
         storeGrade(pupil, french, "2e trimestre", 9);
     }
-    const Json whole = ok("grades.history", {{"yearId", year}});
+    const Json whole = wholeHistory(year);
     ASSERT_EQ(whole.size(), 8u);
-    const auto keptBy = [&](const std::string& wanted) {
-        Json kept = Json::array();
-        for (const Json& row : whole) {
-            const std::string shown = row["registration_number"].get<std::string>() + " " +
-                                      row["last_name"].get<std::string>() + " " + row["first_name"].get<std::string>();
-            if (shell::lowerCase(shown).find(wanted) != std::string::npos) kept.push_back(row);
-        }
-        return kept;
-    };
     const struct {
         const char* search;
         const char* wanted;  // the search as the rule reads it
@@ -173,11 +237,61 @@ TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
         {"o", "o", 6},           {"zzz", "zzz", 0},             {"   ", "", 0},    {"", "", 0},
     };
     for (const auto& c : cases) {
-        const Json found = ok("grades.history", {{"yearId", year}, {"search", c.search}});
+        const Json answer = ok("grades.history", {{"yearId", year}, {"search", c.search}});
+        const Json found = historyLines(answer);
         EXPECT_EQ(found.size(), c.rows) << c.search;
-        if (*c.wanted) EXPECT_EQ(found, keptBy(c.wanted)) << c.search;
+        EXPECT_EQ(found, keptBy(whole, c.wanted)) << c.search;
+        if (c.rows == 0) EXPECT_EQ(answer, kNoHistory) << c.search;
     }
-    EXPECT_TRUE(ok("grades.history", {{"yearId", closedYear}, {"search", "koto"}}).empty());
+    EXPECT_EQ(ok("grades.history", {{"yearId", closedYear}, {"search", "koto"}}), kNoHistory);
+}
+
+// On a generated school with pupils of the same name, pupils without first name, capitals and
+// accents, fractional scores and missing appreciations: the answer unfolds into the
+// straightforward history, and each search into the rows the rule keeps from it.
+TEST_F(GradesCommands, HistoryAnswerUnfoldsIntoTheStraightforwardHistory) {
+    std::mt19937 random(20250901);
+    const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    const std::int64_t cm2 = school.classIn(year, "CM2");
+    const std::vector<std::int64_t> classes = {sixA, sixB, cm2};
+    std::vector<std::int64_t> subjects = {maths, french};
+    for (const char* name : {"Éducation civique", "anglais", "Histoire", "Sciences"}) {
+        subjects.push_back(newSubject(year, name, 1, {sixA, sixB, cm2}));
+    }
+    const char* lastNames[] = {"Rabe", "Rakoto", "Éléonore", "andry", "RABE", "Rasoa"};
+    const char* firstNames[] = {"Hery", "Lova", "", "Élie", "hery"};
+    std::vector<std::int64_t> pupils = {zafy, rabe, andry, koto};
+    for (int i = 0; i < 60; ++i) {
+        pupils.push_back(enrol(classes[pick(3)], lastNames[pick(6)], firstNames[pick(5)]));
+    }
+    insert("UPDATE students SET first_name=NULL WHERE first_name='' AND id % 2=0");
+    const Json appreciations[] = {"", nullptr, "Bien", "Très bien, continue"};
+    for (const std::int64_t pupil : pupils) {
+        for (const std::int64_t subject : subjects) {
+            for (const char* period : kGradePeriods) {
+                if (pick(3) == 0) continue;
+                storeGrade(pupil, subject, period, pick(81) / 4.0, 1 + pick(4), "");
+                insert("UPDATE grades SET appreciation=$1 WHERE id=(SELECT MAX(id) FROM grades)", Json::array({appreciations[pick(4)]}));
+            }
+        }
+    }
+    storeGrade(oldPupil, maths, kFirstTerm, 19, 1, "", closedYear);
+
+    const Json whole = wholeHistory(year);
+    ASSERT_GT(whole.size(), 1000u);
+    const Json answer = ok("grades.history", {{"yearId", year}});
+    EXPECT_EQ(historyLines(answer), whole);
+    // Pupils of the same name alternate their runs: some pupil comes more than once.
+    std::set<Json> once;
+    for (const Json& pupil : answer["pupils"]) once.insert(pupil["enrollment_id"]);
+    EXPECT_LT(once.size(), answer["pupils"].size());
+
+    for (const std::string search : {"rabe", "RABE hery", "  m-1", "é", "éléonore  ", "o", "andry lova", "hery m", "y ",
+                                     "m-", "zzz", " "}) {
+        const std::string wanted = shell::lowerCase(trimBlanks(search));
+        const Json found = historyLines(ok("grades.history", {{"yearId", year}, {"search", search}}));
+        EXPECT_EQ(found, keptBy(whole, wanted)) << search;
+    }
 }
 
 TEST_F(GradesCommands, SavingInsertsOverwritesAndClearsThenCountsTheClassGrades) {
