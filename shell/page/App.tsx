@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { Toast, errorText, invokeHost, type ToastMessage } from "../kit";
 import { logoutUser } from "./accounts";
 import { LoginScreen } from "./LoginScreen";
@@ -8,10 +9,10 @@ import { ProfileModal } from "./ProfileModal";
 import { exposeRootHooks } from "./rootHooks";
 import type { AcademicYear, NotifyType, RefreshOptions, ScreenProps, SessionUser } from "./screenProps";
 import { Sidebar } from "./Sidebar";
+import { requestStart, type StartAnswer } from "./startRequest";
 import { FatalScreen, LoadingScreen } from "./StartupScreens";
 import { Topbar } from "./Topbar";
 
-type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string };
 type RefreshAnswer = StartAnswer & { viewedYear: AcademicYear | null };
 
 export const defaultBackground = "#eef7f5";
@@ -21,7 +22,9 @@ export function applyBackground(colour: string | null | undefined) {
   document.documentElement.style.setProperty("--app-bg", colour || defaultBackground);
 }
 
-export function App() {
+// `start` is the start request when the page's entry has already sent it; without it, App sends
+// its own when it is mounted.
+export function App({ start }: { start?: Promise<StartAnswer> }) {
   const [ready, setReady] = useState(false);
   const [fatalError, setFatalError] = useState("");
   const [user, setUser] = useState<SessionUser | null>(null);
@@ -40,21 +43,27 @@ export function App() {
     setViewedYearState(year);
   }, []);
 
-  useEffect(() => {
+  // Listened to from the commit itself, and applied at once: an answer already back replaces the
+  // loading screen before the browser draws it, so that the first frame is the screen that follows.
+  useLayoutEffect(() => {
     let cancelled = false;
-    invokeHost<StartAnswer>("app.start")
+    (start ?? requestStart())
       .then((answer) => {
         if (cancelled) return;
-        setActualActiveYear(answer.activeYear ?? null);
-        setViewedYear(answer.activeYear ?? null);
-        applyBackground(answer.backgroundColor);
-        setReady(true);
+        flushSync(() => {
+          setActualActiveYear(answer.activeYear ?? null);
+          setViewedYear(answer.activeYear ?? null);
+          applyBackground(answer.backgroundColor);
+          setReady(true);
+        });
       })
-      .catch((error: unknown) => !cancelled && setFatalError(errorText(error, String(error))));
+      .catch((error: unknown) => {
+        if (!cancelled) flushSync(() => setFatalError(errorText(error, String(error))));
+      });
     return () => {
       cancelled = true;
     };
-  }, [setViewedYear]);
+  }, [start, setViewedYear]);
 
   // One toast at a time; each new one shows for the full lifetime and cancels the previous timer.
   const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
