@@ -1,10 +1,9 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { Toast, errorText, invokeHost, type ToastMessage } from "../kit";
 import { logoutUser } from "./accounts";
 import { LoginScreen } from "./LoginScreen";
 import { moduleCatalog, visibleTo } from "./moduleCatalog";
-import { ModuleView } from "./ModuleView";
 import { ProfileModal } from "./ProfileModal";
 import { exposeRootHooks } from "./rootHooks";
 import type { AcademicYear, NotifyType, RefreshOptions, ScreenProps, SessionUser } from "./screenProps";
@@ -14,6 +13,24 @@ import { FatalScreen, LoadingScreen } from "./StartupScreens";
 import { Topbar } from "./Topbar";
 
 type RefreshAnswer = StartAnswer & { viewedYear: AcademicYear | null };
+
+// The screens' code is not needed for the sign-in screen: it comes in a chunk of its own, fetched
+// once the sign-in screen is drawn, so that it is there by the time someone signs in.
+const loadModuleView = () => import("./ModuleView");
+const ModuleView = lazy(() => loadModuleView().then((module) => ({ default: module.ModuleView })));
+
+function afterNextFrame(work: () => void): () => void {
+  if (typeof requestAnimationFrame !== "function") {
+    const timer = setTimeout(work, 0);
+    return () => clearTimeout(timer);
+  }
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => (timer = setTimeout(work, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
 
 export const defaultBackground = "#eef7f5";
 export const toastLifetimeMs = 4000;
@@ -64,6 +81,8 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
       cancelled = true;
     };
   }, [start, setViewedYear]);
+
+  useEffect(() => (ready ? afterNextFrame(() => void loadModuleView().catch(() => {})) : undefined), [ready]);
 
   // One toast at a time; each new one shows for the full lifetime and cancels the previous timer.
   const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -159,7 +178,11 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
             onLogout={logout}
           />
           {/* Until the profile is completed the host answers no module's commands: no screen is drawn. */}
-          <div className="page-container">{profileForced ? null : <ModuleView moduleId={shown} props={screenProps} />}</div>
+          <div className="page-container">{profileForced ? null : (
+              <Suspense fallback={null}>
+                <ModuleView moduleId={shown} props={screenProps} />
+              </Suspense>
+            )}</div>
         </main>
       </div>
       <Toast toast={toast} onClose={closeToast} />
