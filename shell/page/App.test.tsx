@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "./App";
@@ -76,6 +76,44 @@ describe("start-up", () => {
     expect(await screen.findByText("Ouverture de la base impossible : disque plein")).toBeInTheDocument();
     expect(screen.getByText("La base SQLite native n’a pas pu démarrer.")).toBeInTheDocument();
     expect(document.querySelector(".fatal-screen b")?.textContent).toBe("./scripts/run");
+  });
+
+  it("takes the start request already sent by the page's entry and sends none of its own", async () => {
+    render(<App start={Promise.resolve({ activeYear: active, backgroundColor: "#fdf6e3" })} />);
+    expect(await screen.findByRole("heading", { name: "Connexion" })).toBeInTheDocument();
+    expect(document.documentElement.style.getPropertyValue("--app-bg")).toBe("#fdf6e3");
+    const failed = Promise.reject(new Error("Ouverture de la base impossible : disque plein"));
+    failed.catch(() => {});
+    cleanup();
+    render(<App start={failed} />);
+    expect(await screen.findByText("Ouverture de la base impossible : disque plein")).toBeInTheDocument();
+    expect(host.callsOf("app.start")).toHaveLength(0);
+  });
+
+  // The answer's screen is drawn in the task that received it, before the browser can paint the
+  // loading screen; React's own scheduling would draw it in a later task.
+  it.each([
+    ["the sign-in screen", true, () => screen.queryByRole("heading", { name: "Connexion" })],
+    ["the fatal screen", false, () => screen.queryByText("La base SQLite native n’a pas pu démarrer.")],
+  ])("replaces the loading screen by %s in the task of the answer", async (_, succeeds, shown) => {
+    let settle: (ok: boolean) => void = () => {};
+    const start = new Promise<{ activeYear: null; backgroundColor: string }>((ok, fail) => {
+      settle = (yes) => (yes ? ok({ activeYear: null, backgroundColor: "" }) : fail(new Error("disque plein")));
+    });
+    start.catch(() => {});
+    render(<App start={start} />);
+    const actEnvironment = (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT;
+    (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      expect(screen.getByText("Préparation de l’espace scolaire…")).toBeInTheDocument();
+      settle(succeeds);
+      await start.catch(() => {});
+      await Promise.resolve();
+      expect(shown()).toBeInTheDocument();
+      expect(screen.queryByText("Préparation de l’espace scolaire…")).not.toBeInTheDocument();
+    } finally {
+      (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
   });
 
   it("takes the default background when the school has none", async () => {

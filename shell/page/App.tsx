@@ -1,18 +1,36 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { Toast, errorText, invokeHost, type ToastMessage } from "../kit";
 import { logoutUser } from "./accounts";
 import { LoginScreen } from "./LoginScreen";
 import { moduleCatalog, visibleTo } from "./moduleCatalog";
-import { ModuleView } from "./ModuleView";
 import { ProfileModal } from "./ProfileModal";
 import { exposeRootHooks } from "./rootHooks";
 import type { AcademicYear, NotifyType, RefreshOptions, ScreenProps, SessionUser } from "./screenProps";
 import { Sidebar } from "./Sidebar";
+import { requestStart, type StartAnswer } from "./startRequest";
 import { FatalScreen, LoadingScreen } from "./StartupScreens";
 import { Topbar } from "./Topbar";
 
-type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string };
 type RefreshAnswer = StartAnswer & { viewedYear: AcademicYear | null };
+
+// The screens' code is not needed for the sign-in screen: it comes in a chunk of its own, fetched
+// once the sign-in screen is drawn, so that it is there by the time someone signs in.
+const loadModuleView = () => import("./ModuleView");
+const ModuleView = lazy(() => loadModuleView().then((module) => ({ default: module.ModuleView })));
+
+function afterNextFrame(work: () => void): () => void {
+  if (typeof requestAnimationFrame !== "function") {
+    const timer = setTimeout(work, 0);
+    return () => clearTimeout(timer);
+  }
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => (timer = setTimeout(work, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
 
 export const defaultBackground = "#eef7f5";
 export const toastLifetimeMs = 4000;
@@ -21,7 +39,9 @@ export function applyBackground(colour: string | null | undefined) {
   document.documentElement.style.setProperty("--app-bg", colour || defaultBackground);
 }
 
-export function App() {
+// `start` is the start request when the page's entry has already sent it; without it, App sends
+// its own when it is mounted.
+export function App({ start }: { start?: Promise<StartAnswer> }) {
   const [ready, setReady] = useState(false);
   const [fatalError, setFatalError] = useState("");
   const [user, setUser] = useState<SessionUser | null>(null);
@@ -40,21 +60,29 @@ export function App() {
     setViewedYearState(year);
   }, []);
 
-  useEffect(() => {
+  // Listened to from the commit itself, and applied at once: an answer already back replaces the
+  // loading screen before the browser draws it, so that the first frame is the screen that follows.
+  useLayoutEffect(() => {
     let cancelled = false;
-    invokeHost<StartAnswer>("app.start")
+    (start ?? requestStart())
       .then((answer) => {
         if (cancelled) return;
-        setActualActiveYear(answer.activeYear ?? null);
-        setViewedYear(answer.activeYear ?? null);
-        applyBackground(answer.backgroundColor);
-        setReady(true);
+        flushSync(() => {
+          setActualActiveYear(answer.activeYear ?? null);
+          setViewedYear(answer.activeYear ?? null);
+          applyBackground(answer.backgroundColor);
+          setReady(true);
+        });
       })
-      .catch((error: unknown) => !cancelled && setFatalError(errorText(error, String(error))));
+      .catch((error: unknown) => {
+        if (!cancelled) flushSync(() => setFatalError(errorText(error, String(error))));
+      });
     return () => {
       cancelled = true;
     };
-  }, [setViewedYear]);
+  }, [start, setViewedYear]);
+
+  useEffect(() => (ready ? afterNextFrame(() => void loadModuleView().catch(() => {})) : undefined), [ready]);
 
   // One toast at a time; each new one shows for the full lifetime and cancels the previous timer.
   const toastTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -150,7 +178,11 @@ export function App() {
             onLogout={logout}
           />
           {/* Until the profile is completed the host answers no module's commands: no screen is drawn. */}
-          <div className="page-container">{profileForced ? null : <ModuleView moduleId={shown} props={screenProps} />}</div>
+          <div className="page-container">{profileForced ? null : (
+              <Suspense fallback={null}>
+                <ModuleView moduleId={shown} props={screenProps} />
+              </Suspense>
+            )}</div>
         </main>
       </div>
       <Toast toast={toast} onClose={closeToast} />

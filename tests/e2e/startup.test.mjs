@@ -63,6 +63,27 @@ test("page resources carry the content-security policy and scripts from elsewher
   }
 });
 
+test("the screens' code and styles come from the page's own scheme once the sign-in screen is up", async () => {
+  const app = await startApp();
+  try {
+    await app.waitFor(".login-screen");
+    // Loaded under the content-security policy before anyone signs in: the screens' style sheet
+    // is there with its rules.
+    const sheet = await app.waitUntil(
+      () =>
+        app.script(`
+          const link = [...document.querySelectorAll('link[rel=stylesheet]')].find((l) => /\\/assets\\/ModuleView-[^/]*\\.css$/.test(l.href));
+          return link && link.sheet ? { href: link.href, rules: link.sheet.cssRules.length } : null;`),
+      10000,
+      "the screens' style sheet",
+    );
+    assert.match(sheet.href, /^tavelune:\/\/app\/assets\//);
+    assert.ok(sheet.rules > 0, JSON.stringify(sheet));
+  } finally {
+    await app.stop();
+  }
+});
+
 test("a failing start-up hook ends the program with 101 and its message", async () => {
   const dataHome = newDataHome();
   const dataDir = join(dataHome, "mg.tavelune.desktop");

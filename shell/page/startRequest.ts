@@ -1,0 +1,15 @@
+import { invokeHost } from "../kit";
+import type { AcademicYear } from "./screenProps";
+
+export type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string };
+
+// The page's start: the host clears the session and opens the database, then answers the active
+// year and the school's background. The page's entry sends it as soon as its code runs, before
+// React draws anything, so that the answer is usually back for the first frame and the first
+// screen drawn is the sign-in screen rather than the loading screen.
+export function requestStart(): Promise<StartAnswer> {
+  const start = invokeHost<StartAnswer>("app.start");
+  // App shows a failure; until it listens, the rejection is not an unhandled one.
+  start.catch(() => {});
+  return start;
+}
