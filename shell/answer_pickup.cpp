@@ -6,9 +6,12 @@ namespace tavelune::shell {
 
 std::string AnswerPickup::leave(std::shared_ptr<const std::string> text) {
     std::string ticket = newSalt();
+    const auto now = now_();
     std::lock_guard lock(mutex_);
-    if (waiting_.size() >= kMaxWaiting) waiting_.pop_front();
-    waiting_.push_back({ticket, std::move(text)});
+    while (!waiting_.empty() && (waiting_.size() >= kMaxWaiting || now - waiting_.front().since > kMaxWait)) {
+        waiting_.pop_front();
+    }
+    waiting_.push_back({ticket, std::move(text), now});
     return std::string(kReplyPrefix) + ticket;
 }
 

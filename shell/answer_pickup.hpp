@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -17,7 +19,11 @@ namespace tavelune::shell {
 class AnswerPickup {
 public:
     static constexpr std::size_t kThresholdBytes = 64 * 1024;
-    static constexpr std::size_t kMaxWaiting = 16;
+    static constexpr std::size_t kMaxWaiting = 64;
+    static constexpr std::chrono::seconds kMaxWait{60};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit AnswerPickup(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
     static constexpr std::string_view kReplyPrefix = "\x1f" "answer:";
     static constexpr std::string_view kPathPrefix = "/answers/";
 
@@ -34,7 +40,9 @@ private:
     struct Waiting {
         std::string ticket;
         std::shared_ptr<const std::string> text;
+        std::chrono::steady_clock::time_point since;
     };
+    Clock now_;
     std::mutex mutex_;
     std::deque<Waiting> waiting_;
 };

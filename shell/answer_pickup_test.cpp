@@ -42,5 +42,18 @@ TEST(AnswerPickup, DropsTheOldestUnfetchedAnswersBeyondItsLimit) {
     for (std::size_t i = 2; i < paths.size(); ++i) EXPECT_EQ(*pickup.take(paths[i]), std::to_string(i));
 }
 
+TEST(AnswerPickup, DropsAnswersLeftUnfetchedForAMinute) {
+    auto now = std::chrono::steady_clock::now();
+    AnswerPickup pickup([&] { return now; });
+    const std::string old = pathOf(pickup.leave(std::make_shared<const std::string>("old")));
+    now += std::chrono::seconds(30);
+    const std::string recent = pathOf(pickup.leave(std::make_shared<const std::string>("recent")));
+    now += std::chrono::seconds(31);
+    const std::string fresh = pathOf(pickup.leave(std::make_shared<const std::string>("fresh")));
+    EXPECT_EQ(pickup.take(old), nullptr);
+    EXPECT_EQ(*pickup.take(recent), "recent");
+    EXPECT_EQ(*pickup.take(fresh), "fresh");
+}
+
 }  // namespace
 }  // namespace tavelune::shell
