@@ -142,3 +142,38 @@ describe("useRowsInView", () => {
     expect(spacers()).toHaveLength(1);
   });
 });
+
+describe("useRowsInView, several blocks", () => {
+  it("measures every block at one scroll of the page, and the others still after one is gone", () => {
+    function Blocks({ count }: { count: number }) {
+      return (
+        <>
+          {Array.from({ length: count }, (_, index) => (
+            <PageBlock key={index} rows={numbers(500).map((row) => `${index}:${row}`)} />
+          ))}
+        </>
+      );
+    }
+    const { getAllByTestId, rerender } = render(<Blocks count={3} />);
+    const viewRows = Math.ceil(window.innerHeight / rowHeight);
+    const firstLines = () => getAllByTestId("block").map((block) => block.querySelector("tr.row")?.textContent ?? null);
+    expect(firstLines()).toEqual(["0:ligne 0", "1:ligne 0", "2:ligne 0"]);
+
+    const [a, b, c] = getAllByTestId("block");
+    placeBlock(a, -100 * rowHeight);
+    placeBlock(b, -200 * rowHeight);
+    placeBlock(c, 10 * window.innerHeight);
+    act(() => {
+      document.dispatchEvent(new Event("scroll"));
+    });
+    expect(firstLines()).toEqual(["0:ligne 88", "1:ligne 188", null]);
+
+    rerender(<Blocks count={1} />);
+    placeBlock(a, -300 * rowHeight);
+    act(() => {
+      window.dispatchEvent(new Event("resize"));
+    });
+    expect(firstLines()).toEqual(["0:ligne 288"]);
+    expect(drawn()).toHaveLength(12 + viewRows + 12);
+  });
+});

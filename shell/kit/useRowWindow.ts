@@ -51,12 +51,32 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
 
 const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.after === b.after;
 
+// The blocks drawn with the page's scroll share one pair of listeners: a scroll anywhere in the
+// page (caught on its way down, as scroll events do not bubble) or a resize of the window measures
+// every block once, and the rows they draw again come in one render.
+const blocksInPage = new Set<() => void>();
+const measureBlocks = () => blocksInPage.forEach((measure) => measure());
+
+function watchPage(measure: () => void): () => void {
+  if (blocksInPage.size === 0) {
+    document.addEventListener("scroll", measureBlocks, { capture: true, passive: true });
+    window.addEventListener("resize", measureBlocks);
+  }
+  blocksInPage.add(measure);
+  return () => {
+    blocksInPage.delete(measure);
+    if (blocksInPage.size > 0) return;
+    document.removeEventListener("scroll", measureBlocks, { capture: true });
+    window.removeEventListener("resize", measureBlocks);
+  };
+}
+
 // The window over `count` rows of a block (`ref`, e.g. a tbody) that scrolls with the page rather
 // than in an area of its own, so that several such blocks (one per folder) share the page's
 // scroll. The view is the window's: the page's scroll area fills it, and a row the area clips is
-// only drawn for nothing. The block is measured at any scroll in the page (caught on its way
-// down, as scroll events do not bubble) and at each drawing (a folder opened above it moves it),
-// and draws again only when the rows in view change.
+// only drawn for nothing. The block is measured at any scroll in the page or resize of the window
+// (one listener for all the blocks) and at each drawing (a folder opened above it moves it), and
+// draws again only when the rows in view change.
 export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
   const ref = useRef<E>(null);
   // Nothing is drawn before the block is measured (just before the first paint): a search that
@@ -72,15 +92,7 @@ export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: n
 
   useLayoutEffect(() => measure.current());
 
-  useEffect(() => {
-    const onMove = () => measure.current();
-    document.addEventListener("scroll", onMove, { capture: true, passive: true });
-    window.addEventListener("resize", onMove);
-    return () => {
-      document.removeEventListener("scroll", onMove, { capture: true });
-      window.removeEventListener("resize", onMove);
-    };
-  }, []);
+  useEffect(() => watchPage(() => measure.current()), []);
 
   return { ...shown, ref };
 }

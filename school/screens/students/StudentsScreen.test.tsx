@@ -197,6 +197,17 @@ describe("StudentsScreen", () => {
     await waitFor(() => expect(lines(second)).toHaveLength(0));
     expect(second.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${200 * pupilRowHeight}px`);
     expect(lines(first)).toHaveLength(inView);
+
+    // Scrolled into view again, 100 lines down its folder, it draws the lines there; the first
+    // folder, now far above, keeps only its height. One scroll of the page measures both.
+    const rect = first.getBoundingClientRect();
+    second.getBoundingClientRect = () => ({ ...rect, top: -100 * pupilRowHeight });
+    first.getBoundingClientRect = () => ({ ...rect, top: -20 * window.innerHeight });
+    fireEvent.scroll(document.querySelector(".student-folders") as HTMLElement);
+    await waitFor(() => expect(lines(second)[0]).toHaveTextContent("M-1-88"));
+    expect(lines(second)).toHaveLength(12 + inView);
+    expect(lines(first)).toHaveLength(0);
+    expect(first.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${200 * pupilRowHeight}px`);
   });
 
   it("enrols a new pupil with the fields as typed and keeps the form after a refusal", async () => {

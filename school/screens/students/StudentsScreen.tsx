@@ -1,16 +1,6 @@
+import { FileDown, FileText, NotebookPen, Upload, UserPlus } from "lucide-react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import {
-  ChevronDown,
-  FileDown,
-  FileText,
-  Folder,
-  FolderOpen,
-  NotebookPen,
-  Upload,
-  UserPlus,
-} from "lucide-react";
-import { useMemo, useState } from "react";
-import {
-  Badge,
   Button,
   ClassPicker,
   ConfirmDialog,
@@ -28,17 +18,18 @@ import {
   useFormState,
   usePhotos,
   useQuery,
+  type PhotoCache,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { PupilDocumentDialog } from "./documents/PupilDocumentDialog";
-import { PupilsTable } from "./PupilsTable";
+import { StudentFolder } from "./PupilsTable";
 import { usePupilDocuments, type DocumentKind } from "./documents/pupilDocuments";
 import {
   choiceLabel,
   classFolders,
-  headcountText,
   pupilFilter,
   pupilGenders,
+  type ClassFolder,
   type EnrolledStudent,
   type SchoolClass,
   type StudentChoice,
@@ -111,6 +102,13 @@ const successText: Record<Mode, string> = {
   existing: "Élève réinscrit pour cette année.",
 };
 
+// How many of `pupils` have their photo in the cache (or carry it), for the open folders.
+function knownPhotos(photos: PhotoCache, pupils: EnrolledStudent[]): number {
+  let known = 0;
+  for (const row of pupils) if (row.photo_data || photos.photoOf(row.id) !== undefined) known++;
+  return known;
+}
+
 export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
   const yearArgs = { yearId: year?.id ?? 0 };
   const viewed = Boolean(year);
@@ -131,16 +129,24 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const writable = viewed && year?.status === "open";
   const noClass = viewed && !classes.loading && classes.rows.length === 0;
   const searchPupils = useMemo(() => pupilFilter(enrolled.rows), [enrolled.rows]);
-  const folders = useMemo(() => classFolders(classes.rows, searchPupils(search)), [classes.rows, searchPupils, search]);
+  // The folders keep those of the previous search that did not change, so that they are not drawn again.
+  const shownFolders = useRef<ClassFolder[]>([]);
+  const folders = useMemo(
+    () => (shownFolders.current = classFolders(classes.rows, searchPupils(search), shownFolders.current)),
+    [classes.rows, searchPupils, search],
+  );
   const searching = search.trim() !== "";
 
-  const toggleFolder = (classId: number) =>
-    setOpenFolders((current) => {
-      const next = new Set(current);
-      if (next.has(classId)) next.delete(classId);
-      else next.add(classId);
-      return next;
-    });
+  const toggleFolder = useCallback(
+    (classId: number) =>
+      setOpenFolders((current) => {
+        const next = new Set(current);
+        if (next.has(classId)) next.delete(classId);
+        else next.add(classId);
+        return next;
+      }),
+    [],
+  );
 
   const openNew = () => {
     setEditing(null);
@@ -184,6 +190,11 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
       },
     );
   };
+
+  // The lines' pencil reaches the latest form handling without drawing the folders again.
+  const latestEdit = useRef(openEdit);
+  latestEdit.current = openEdit;
+  const editFromRow = useCallback((row: EnrolledStudent) => latestEdit.current(row), []);
 
   const closeForm = () => {
     setFormOpen(false);
@@ -307,39 +318,20 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
       <ListState loading={enrolled.loading} empty={folders.length === 0} emptyTitle="Aucun élève inscrit">
         <div className="student-folders">
-          {folders.map(({ schoolClass, pupils }) => {
-            const open = searching || openFolders.has(schoolClass.id);
-            const FolderIcon = open ? FolderOpen : Folder;
+          {folders.map((folder) => {
+            const open = searching || openFolders.has(folder.schoolClass.id);
             return (
-              <section key={schoolClass.id} className={open ? "student-folder expanded" : "student-folder"}>
-                <button
-                  type="button"
-                  className="student-folder-header"
-                  aria-expanded={open}
-                  onClick={() => toggleFolder(schoolClass.id)}
-                >
-                  <span className="student-folder-icon">
-                    <FolderIcon size={21} aria-hidden="true" />
-                  </span>
-                  <span className="student-folder-title">
-                    <strong>{schoolClass.name}</strong>
-                    <small>{headcountText(pupils.length)}</small>
-                  </span>
-                  <Badge tone="blue">{pupils.length}</Badge>
-                  <span className="student-folder-chevron">
-                    <ChevronDown size={19} aria-hidden="true" />
-                  </span>
-                </button>
-                {open ? (
-                  <PupilsTable
-                    pupils={pupils}
-                    photos={photos}
-                    writable={writable}
-                    onEdit={openEdit}
-                    onRemove={setRemoval}
-                  />
-                ) : null}
-              </section>
+              <StudentFolder
+                key={folder.schoolClass.id}
+                folder={folder}
+                open={open}
+                onToggle={toggleFolder}
+                photos={photos}
+                photosKnown={open ? knownPhotos(photos, folder.pupils) : 0}
+                writable={writable}
+                onEdit={editFromRow}
+                onRemove={setRemoval}
+              />
             );
           })}
         </div>

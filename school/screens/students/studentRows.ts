@@ -56,17 +56,28 @@ export function pupilFilter(rows: EnrolledStudent[]): (search: string) => Enroll
 }
 
 // One folder per class of the year, in the classes' order, for the classes that keep a pupil.
-export function classFolders(classes: SchoolClass[], pupils: EnrolledStudent[]): ClassFolder[] {
+// A folder of `previous` (the folders shown before) whose class keeps the very same pupils comes
+// back as it was, so that a folder the search did not change is not drawn again.
+export function classFolders(classes: SchoolClass[], pupils: EnrolledStudent[], previous: ClassFolder[] = []): ClassFolder[] {
   const byClass = new Map<number, EnrolledStudent[]>();
   for (const row of pupils) {
     const kept = byClass.get(row.class_id);
     if (kept) kept.push(row);
     else byClass.set(row.class_id, [row]);
   }
-  return classes
-    .map((schoolClass) => ({ schoolClass, pupils: byClass.get(schoolClass.id) ?? [] }))
-    .filter((folder) => folder.pupils.length > 0);
+  const before = new Map(previous.map((folder) => [folder.schoolClass, folder]));
+  const folders: ClassFolder[] = [];
+  for (const schoolClass of classes) {
+    const kept = byClass.get(schoolClass.id);
+    if (!kept) continue;
+    const shown = before.get(schoolClass);
+    folders.push(shown && samePupils(shown.pupils, kept) ? shown : { schoolClass, pupils: kept });
+  }
+  return folders;
 }
+
+const samePupils = (a: EnrolledStudent[], b: EnrolledStudent[]) =>
+  a.length === b.length && a.every((row, index) => row === b[index]);
 
 export function headcountText(count: number): string {
   const plural = count > 1 ? "s" : "";
