@@ -209,46 +209,44 @@ private:
         auto* self = static_cast<GtkPlatform*>(data);
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         const char* path = webkit_uri_scheme_request_get_path(request);
+        std::optional<ServedAsset> asset;
         if (uri && path && school::isOwnPageUri(uri)) {
             if (auto text = self->pickup_.take(path)) return serveAnswer(request, std::move(text));
+            asset = loadEmbeddedAsset(path);
         }
-        std::optional<ServedAsset> asset;
-        if (uri && school::isOwnPageUri(uri)) asset = loadEmbeddedAsset(webkit_uri_scheme_request_get_path(request));
         if (!asset) {
             GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Ressource introuvable : %s", uri ? uri : "");
             webkit_uri_scheme_request_finish_error(request, error);
             g_error_free(error);
             return;
         }
-        const gsize size = asset->body.size();
-        GBytes* bytes = g_bytes_new(asset->body.data(), size);
-        GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-        g_bytes_unref(bytes);
-        GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-        webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-        webkit_uri_scheme_response_set_content_type(response.get(), asset->mime.c_str());
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Security-Policy", self->context_->contentSecurityPolicy.c_str());
-        soup_message_headers_append(headers, "Cache-Control", "no-store");
-        webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-        webkit_uri_scheme_request_finish_with_response(request, response.get());
+        respond(request, g_bytes_new(asset->body.data(), asset->body.size()), asset->mime.c_str(),
+                self->context_->contentSecurityPolicy.c_str());
     }
 
     // A large answer fetched by its ticket, streamed from the text itself (no copy).
     static void serveAnswer(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> text) {
-        const gsize size = text->size();
         using Held = std::shared_ptr<const std::string>;
         auto held = std::make_unique<Held>(std::move(text));
         const char* data = (*held)->data();
+        const gsize size = (*held)->size();
         // The bytes own the text from here on.
         GBytes* bytes = g_bytes_new_with_free_func(data, size, [](gpointer p) { std::unique_ptr<Held>(static_cast<Held*>(p)); },
                                                    held.release());
+        respond(request, bytes, "application/json; charset=utf-8", nullptr);
+    }
+
+    // Answers a request of the page's scheme with these bytes (taken over), their type and, when
+    // given, the content-security policy.
+    static void respond(WebKitURISchemeRequest* request, GBytes* bytes, const char* mime, const char* policy) {
         GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+        const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
         g_bytes_unref(bytes);
-        GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+        GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
         webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-        webkit_uri_scheme_response_set_content_type(response.get(), "application/json; charset=utf-8");
+        webkit_uri_scheme_response_set_content_type(response.get(), mime);
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy);
         soup_message_headers_append(headers, "Cache-Control", "no-store");
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);
         webkit_uri_scheme_request_finish_with_response(request, response.get());
