@@ -1,6 +1,8 @@
 #include "shell/dispatcher.hpp"
 
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "shell/json_text.hpp"
 #include "storage/errors.hpp"
@@ -11,10 +13,18 @@ namespace {
 
 constexpr const char* kUnexpected = "Une erreur inattendue est survenue.";
 
+// The work's answer, or its failure in French. Work that answers a string has written its JSON
+// text itself.
 template <class Work>
 Outcome guarded(Work&& work) {
     try {
-        return {true, work(), {}};
+        if constexpr (std::is_same_v<decltype(work()), std::string>) {
+            Outcome outcome{true, nullptr, {}};
+            outcome.text = work();
+            return outcome;
+        } else {
+            return {true, work(), {}};
+        }
     } catch (...) {
         return failureOutcome(std::current_exception());
     }
@@ -58,14 +68,10 @@ Json Dispatcher::write(const Command& command, const Json& args) {
 
 Outcome Dispatcher::runNow(const Command& command, const Json& args) {
     if (command.answersText) {
-        try {
+        return guarded([&] {
             checkAccess(command);
-            Outcome outcome{true, nullptr, {}};
-            outcome.text = command.answersText(args, env_);
-            return outcome;
-        } catch (...) {
-            return failureOutcome(std::current_exception());
-        }
+            return command.answersText(args, env_);
+        });
     }
     if (command.runs != Runs::Write) {
         return guarded([&] {
