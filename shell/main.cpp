@@ -1,7 +1,9 @@
+#include "shell/drawing_environment.hpp"
 #include "shell/french_environment.hpp"
 #include "shell/host.hpp"
 
 int main(int argc, char** argv) {
     tavelune::shell::useFrenchMessages();
+    tavelune::shell::useProcessorDrawingWithoutGpu();
     return tavelune::shell::process_main(argc, argv);
 }

@@ -54,6 +54,16 @@ describe("Modal", () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
+  it("is drawn at the end of the body, outside the root that its blur covers", () => {
+    const { container } = render(
+      <div id="root">
+        <Modal title="Nouvel élève" onClose={() => {}} />
+      </div>,
+    );
+    expect(container.querySelector(".modal-backdrop")).toBeNull();
+    expect(document.body.lastElementChild).toHaveClass("modal-backdrop");
+  });
+
   it("closes through its close button named Fermer", async () => {
     const { onClose } = open();
     await userEvent.click(screen.getByRole("button", { name: "Fermer" }));
@@ -146,7 +156,10 @@ describe("Toast", () => {
   ])("shows %o with its look and icon", (toast, className, icon) => {
     const onClose = vi.fn();
     const { container } = render(<Toast toast={toast} onClose={onClose} />);
-    const box = container.firstElementChild!;
+    // Drawn outside the root, which a dialog blurs.
+    expect(container).toBeEmptyDOMElement();
+    const box = document.querySelector(".toast")!;
+    expect(box.parentElement).toBe(document.body);
     expect(box.className).toBe(className);
     expect(box.querySelector("svg")).toHaveClass(icon);
     expect(box).toHaveTextContent(toast.message);

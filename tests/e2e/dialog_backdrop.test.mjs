@@ -1,0 +1,77 @@
+// The blur under a dialog in the real window: the application's root is blurred through the page's
+// filter while a dialog is open and only then; scrolled boxes hold still under it and keep their
+// place once it closes; the dialog and the toast stay sharp, outside the root.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { startApp } from "./harness.mjs";
+import { modalGone, openModule, signUpAndIn } from "./school_steps.mjs";
+
+const look = (app) =>
+  app.script(`
+    const root = document.getElementById("root");
+    const workspace = document.querySelector(".workspace");
+    const topbar = getComputedStyle(document.querySelector(".topbar"));
+    const backdrop = document.querySelector(".modal-backdrop");
+    return {
+      rootFilter: getComputedStyle(root).filter,
+      workspaceOverflow: getComputedStyle(workspace).overflowY,
+      scrollTop: workspace.scrollTop,
+      topbarBlur: topbar.backdropFilter || topbar.webkitBackdropFilter,
+      backdropParent: backdrop ? backdrop.parentElement.tagName : null,
+      backdropFilter: backdrop ? getComputedStyle(backdrop).backdropFilter || getComputedStyle(backdrop).webkitBackdropFilter : null,
+      dialogFilter: backdrop ? getComputedStyle(backdrop.querySelector(".modal")).filter : null,
+    };`);
+
+test("a dialog blurs the root under it, keeps the workspace's scroll place and leaves no blur behind", async () => {
+  const app = await startApp();
+  try {
+    await signUpAndIn(app);
+    await openModule(app, "Années scolaires");
+    await app.waitFor(".page-actions button");
+    // A workspace taller than the window, scrolled down.
+    await app.script(`
+      const tall = document.createElement("div");
+      tall.style.height = "4000px";
+      document.querySelector(".page-container").appendChild(tall);
+      document.querySelector(".workspace").scrollTop = 900;
+      return true;`);
+
+    const before = await look(app);
+    assert.equal(before.rootFilter, "none");
+    assert.equal(before.workspaceOverflow, "auto");
+    assert.equal(before.scrollTop, 900);
+    assert.match(before.topbarBlur, /blur\(16px\)/);
+
+    // Scrolled out of view under the top bar: pressed from the page.
+    await app.script(`[...document.querySelectorAll(".page-actions button")].find((b) => b.textContent.includes("Nouvelle année")).click(); return true;`);
+    await app.waitForText("Nouvelle année scolaire", ".modal h2");
+    const open = await look(app);
+    assert.match(open.rootFilter, /url\(.*#modal-background-blur.*\)/);
+    assert.equal(open.backdropParent, "BODY");
+    assert.equal(open.backdropFilter, "none");
+    assert.equal(open.dialogFilter, "none");
+    assert.equal(open.workspaceOverflow, "hidden");
+    assert.equal(open.scrollTop, 900);
+    assert.equal(open.topbarBlur, "none");
+    const blur = await app.script(`
+      const filter = document.getElementById("modal-background-blur");
+      const gaussian = filter && filter.querySelector("feGaussianBlur");
+      return filter instanceof SVGFilterElement && gaussian ? gaussian.getAttribute("stdDeviation") : null;`);
+    assert.equal(blur, "5");
+    // The dialog is what a click in its middle reaches, not the blurred root.
+    const onTop = await app.script(`
+      const box = document.querySelector(".modal").getBoundingClientRect();
+      return !!document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest(".modal");`);
+    assert.equal(onTop, true);
+
+    await app.clickText("Annuler", ".modal button");
+    await modalGone(app);
+    const after = await look(app);
+    assert.equal(after.rootFilter, "none");
+    assert.equal(after.workspaceOverflow, "auto");
+    assert.equal(after.scrollTop, 900);
+    assert.match(after.topbarBlur, /blur\(16px\)/);
+  } finally {
+    await app.stop();
+  }
+});
