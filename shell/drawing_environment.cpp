@@ -1,6 +1,5 @@
 #include "shell/drawing_environment.hpp"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace tavelune::shell {
@@ -9,8 +8,7 @@ namespace {
 constexpr const char* kProcessorPainting = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 }
 
-std::vector<EnvironmentSetting> drawingSettings(const std::function<std::optional<std::string>(const char*)>& read,
-                                                bool hasRenderNode) {
+std::vector<EnvironmentSetting> drawingSettings(const EnvironmentReader& read, bool hasRenderNode) {
     if (hasRenderNode || read(kProcessorPainting)) return {};
     return {{kProcessorPainting, "1"}};
 }
@@ -23,13 +21,6 @@ bool machineHasRenderNode() {
     return false;
 }
 
-void useProcessorDrawingWithoutGpu() {
-    const auto read = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
-    for (const auto& setting : drawingSettings(read, machineHasRenderNode())) ::setenv(setting.name.c_str(), setting.value.c_str(), 1);
-}
+void useProcessorDrawingWithoutGpu() { applyEnvironment(drawingSettings(readProcessEnvironment, machineHasRenderNode())); }
 
 }  // namespace tavelune::shell

@@ -1,10 +1,7 @@
 #pragma once
-#include "shell/french_environment.hpp"
-
-#include <functional>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "shell/environment_settings.hpp"
 
 namespace tavelune::shell {
 
@@ -13,8 +10,7 @@ namespace tavelune::shell {
 // slower than painting them directly into memory; so without a render node the engine is asked
 // to paint on the processor. A value the user set stays. `read` gives a variable's value or
 // nothing; `hasRenderNode` tells whether the machine has a device to draw with.
-std::vector<EnvironmentSetting> drawingSettings(const std::function<std::optional<std::string>(const char*)>& read,
-                                                bool hasRenderNode);
+std::vector<EnvironmentSetting> drawingSettings(const EnvironmentReader& read, bool hasRenderNode);
 
 // Whether /dev/dri holds a render node (renderD…), the device a graphics processor offers.
 bool machineHasRenderNode();

@@ -1,10 +1,8 @@
 #include "shell/french_environment.hpp"
 
-#include <cstdlib>
-
 namespace tavelune::shell {
 
-std::vector<EnvironmentSetting> frenchMessageSettings(const std::function<std::optional<std::string>(const char*)>& read) {
+std::vector<EnvironmentSetting> frenchMessageSettings(const EnvironmentReader& read) {
     std::vector<EnvironmentSetting> settings{{"LANGUAGE", "fr"}};
     // The messages locale is the first of these that is set and not empty.
     std::string messages;
@@ -24,13 +22,6 @@ std::vector<EnvironmentSetting> frenchMessageSettings(const std::function<std::o
     return settings;
 }
 
-void useFrenchMessages() {
-    const auto read = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
-    for (const auto& setting : frenchMessageSettings(read)) ::setenv(setting.name.c_str(), setting.value.c_str(), 1);
-}
+void useFrenchMessages() { applyEnvironment(frenchMessageSettings(readProcessEnvironment)); }
 
 }  // namespace tavelune::shell
