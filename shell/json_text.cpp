@@ -208,25 +208,49 @@ std::string writeAnswer(const nlohmann::json& value) {
     return out.endArray().endObject().take();
 }
 
-PackedRows::PackedRows(std::initializer_list<std::string_view> keys) {
+PackedRows::PackedRows(std::initializer_list<std::string_view> keys, std::initializer_list<std::string_view> shared) {
     out_.beginObject().key(kPackedRowsKey).beginArray().beginArray();
     for (std::string_view key : keys) out_.string(key);
     out_.endArray();
+    for (std::string_view key : shared) shared_.push_back({std::string(key), {}, {}});
+    for (SharedColumn& column : shared_) column.values.beginArray();
+}
+
+std::int64_t PackedRows::share(std::size_t column, std::string_view json) {
+    SharedColumn& shared = shared_.at(column);
+    if (const auto found = shared.indexOf.find(json); found != shared.indexOf.end()) return found->second;
+    const auto index = static_cast<std::int64_t>(shared.indexOf.size());
+    shared.indexOf.emplace(std::string(json), index);
+    shared.values.written(json);
+    return index;
 }
 
 std::string PackedRows::take() {
     if (count_ == 0) return "[]";
-    return out_.endArray().endObject().take();
+    out_.endArray();
+    if (!shared_.empty()) {
+        out_.key(kSharedValuesKey).beginObject();
+        for (SharedColumn& shared : shared_) out_.key(shared.key).written(shared.values.endArray().text());
+        out_.endObject();
+    }
+    return out_.endObject().take();
 }
 
 nlohmann::json unpackAnswer(nlohmann::json answer) {
-    if (!answer.is_object() || answer.size() != 1 || !answer.contains(kPackedRowsKey)) return answer;
+    if (!answer.is_object() || !answer.contains(kPackedRowsKey)) return answer;
+    const bool withShared = answer.contains(kSharedValuesKey);
+    if (answer.size() != (withShared ? 2u : 1u)) return answer;
     const nlohmann::json& packed = answer[kPackedRowsKey];
+    const nlohmann::json shared = withShared ? answer[kSharedValuesKey] : nlohmann::json::object();
     nlohmann::json rows = nlohmann::json::array();
     const nlohmann::json& keys = packed.at(0);
     for (std::size_t r = 1; r < packed.size(); ++r) {
         nlohmann::json row = nlohmann::json::object();
-        for (std::size_t k = 0; k < keys.size(); ++k) row[keys[k].get<std::string>()] = packed[r].at(k);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::string key = keys[k].get<std::string>();
+            const nlohmann::json& value = packed[r].at(k);
+            row[key] = shared.contains(key) ? shared[key].at(value.get<std::size_t>()) : value;
+        }
         rows.push_back(std::move(row));
     }
     return rows;

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -62,21 +65,41 @@ inline constexpr std::size_t kPackedRowsFrom = 50;
 // The answer as the page receives it: packed when it is such a list, else as writeJson.
 std::string writeAnswer(const nlohmann::json& value);
 
-// Writes {"$rows":[keys, then one values array per row]} from rows given one by one.
+// A packed list may also carry, under "$shared", the distinct values of columns whose values
+// repeat (a class, a date, a label): {"$rows":[…],"$shared":{"class_name":[v0,v1…]}}; such a
+// column's value in a row is then the index of its value in that list.
+inline constexpr const char* kSharedValuesKey = "$shared";
+
+// Writes {"$rows":[keys, then one values array per row]} from rows given one by one; the columns
+// named in `shared` are written through share().
 class PackedRows {
 public:
-    explicit PackedRows(std::initializer_list<std::string_view> keys);
+    explicit PackedRows(std::initializer_list<std::string_view> keys, std::initializer_list<std::string_view> shared = {});
     JsonText& row() { return out_.beginArray(); }  // the row's values follow, then endRow()
     void endRow() {
         out_.endArray();
         ++count_;
     }
+    // The index to write for a value of the shared column `column` (one of `shared`, by its
+    // position there), given as JSON text; a value met for the first time is added to the list.
+    std::int64_t share(std::size_t column, std::string_view json);
     std::size_t count() const { return count_; }
     std::string take();  // "[]" when no row was written
 
 private:
+    // Looks a value up by its text without copying it first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct SharedColumn {
+        std::string key;
+        JsonText values;
+        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOf;
+    };
     JsonText out_;
     std::size_t count_ = 0;
+    std::vector<SharedColumn> shared_;
 };
 
 // The objects of a packed answer (anything else as it is): what the page reads.

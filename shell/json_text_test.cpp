@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include <random>
 
 namespace tavelune::shell {
@@ -100,6 +103,26 @@ TEST(PackedAnswers, RowsWrittenOneByOneUnpackInKeyOrder) {
     const std::string text = rows.take();
     EXPECT_EQ(text, R"({"$rows":[["a","b"],[1,"un"],[null,[2,3]]]})");
     EXPECT_EQ(unpackAnswer(Json::parse(text)), Json::parse(R"([{"a":1,"b":"un"},{"a":null,"b":[2,3]}])"));
+}
+
+TEST(PackedAnswers, SharedColumnsCarryEachDistinctValueOnceAndUnpackToTheSameObjects) {
+    PackedRows rows({"a", "b", "c"}, {"b", "c"});
+    const std::vector<std::tuple<int, std::string, std::string>> given = {
+        {1, R"("6e A")", R"(["Écolage"])"}, {2, R"("6e A")", "null"}, {3, "null", R"(["Écolage"])"}, {4, R"("5e")", "[]"}};
+    for (const auto& [a, b, c] : given) {
+        rows.row().integer(a).integer(rows.share(0, b)).integer(rows.share(1, c));
+        rows.endRow();
+    }
+    const std::string text = rows.take();
+    EXPECT_EQ(text, R"({"$rows":[["a","b","c"],[1,0,0],[2,0,1],[3,1,0],[4,2,2]],)"
+                    R"("$shared":{"b":["6e A",null,"5e"],"c":[["Écolage"],null,[]]}})");
+    EXPECT_EQ(unpackAnswer(Json::parse(text)), Json::parse(R"([{"a":1,"b":"6e A","c":["Écolage"]},{"a":2,"b":"6e A","c":null},)"
+                                                           R"({"a":3,"b":null,"c":["Écolage"]},{"a":4,"b":"5e","c":[]}])"));
+    // Any other object holding "$rows" is an answer of its own.
+    const Json other = Json::parse(R"({"$rows":[["a"],[0]],"$shared":{"a":[1]},"more":2})");
+    EXPECT_EQ(unpackAnswer(other), other);
+    PackedRows none({"a"}, {"a"});
+    EXPECT_EQ(none.take(), "[]");
 }
 
 }  // namespace

@@ -54,8 +54,27 @@ describe("packed lists", () => {
     expect(Object.keys(rows[0])).toEqual(["amount", "categories", "id"]);
   });
 
+  it("puts back the values of shared columns from their indexes, each row with its own copy", async () => {
+    hostAnswering(
+      JSON.stringify({
+        $rows: [["amount", "categories", "class_name"], [1500, 0, 1], [800, 1, 1], [0, 0, 0]],
+        $shared: { categories: [["Écolage"], ["Cantine · mai 2025", "Écolage"]], class_name: [null, "6e A"] },
+      }),
+    );
+    const rows = await invokeHost<{ amount: number; categories: string[]; class_name: string | null }[]>("payments.receipts");
+    expect(rows).toEqual([
+      { amount: 1500, categories: ["Écolage"], class_name: "6e A" },
+      { amount: 800, categories: ["Cantine · mai 2025", "Écolage"], class_name: "6e A" },
+      { amount: 0, categories: ["Écolage"], class_name: null },
+    ]);
+    expect(Object.keys(rows[0])).toEqual(["amount", "categories", "class_name"]);
+    expect(rows[0].categories).not.toBe(rows[2].categories);
+  });
+
   it.each([
     ["an object with other keys", { $rows: [["a"], [1]], other: 2 }],
+    ["an object whose shared values are no lists", { $rows: [["a"], [0]], $shared: { a: 3 } }],
+    ["an object with shared values and other keys", { $rows: [["a"], [0]], $shared: { a: [1] }, other: 2 }],
     ["an object whose $rows is no list", { $rows: 3 }],
     ["a plain list", [{ a: 1 }]],
   ])("leaves %s as it is", async (_, answer) => {

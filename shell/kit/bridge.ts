@@ -30,18 +30,44 @@ async function collect(ticket: string): Promise<string> {
 
 // A long list of objects with the same keys comes packed, its keys written once:
 // {"$rows": [[key…], [value…]…]}. It is unpacked into the same objects, keys in the same order.
+// It may also carry, under "$shared", the distinct values of columns whose values repeat
+// ({"class_name": [v0, v1…]}): such a column's value in a row is the index of its value there. A
+// shared list or object is copied into each row, so that no two rows hold the same one.
 const packedRowsKey = "$rows";
+const sharedValuesKey = "$shared";
+
+type SharedValues = Record<string, unknown[]>;
+
+function isSharedValues(value: unknown): value is SharedValues {
+  return typeof value === "object" && value !== null && !Array.isArray(value) && Object.values(value).every(Array.isArray);
+}
+
+function ownCopy(value: unknown): unknown {
+  if (typeof value !== "object" || value === null) return value;
+  if (Array.isArray(value)) return value.map(ownCopy);
+  const copy: Record<string, unknown> = {};
+  for (const [key, item] of Object.entries(value)) copy[key] = ownCopy(item);
+  return copy;
+}
 
 function unpacked(answer: unknown): unknown {
   if (answer === null || typeof answer !== "object" || Array.isArray(answer)) return answer;
-  const packed = (answer as Record<string, unknown>)[packedRowsKey];
-  if (!Array.isArray(packed) || Object.keys(answer).length !== 1) return answer;
+  const record = answer as Record<string, unknown>;
+  const packed = record[packedRowsKey];
+  const shared = record[sharedValuesKey];
+  const withShared = shared !== undefined;
+  if (!Array.isArray(packed) || Object.keys(record).length !== (withShared ? 2 : 1)) return answer;
+  if (withShared && !isSharedValues(shared)) return answer;
   const keys = packed[0] as string[];
+  const lists = keys.map((key) => (withShared ? shared[key] : undefined));
   const rows: Record<string, unknown>[] = new Array(packed.length - 1);
   for (let r = 1; r < packed.length; r++) {
     const values = packed[r] as unknown[];
     const row: Record<string, unknown> = {};
-    for (let k = 0; k < keys.length; k++) row[keys[k]] = values[k];
+    for (let k = 0; k < keys.length; k++) {
+      const list = lists[k];
+      row[keys[k]] = list ? ownCopy(list[values[k] as number]) : values[k];
+    }
     rows[r - 1] = row;
   }
   return rows;

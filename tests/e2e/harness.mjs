@@ -207,10 +207,12 @@ export class App {
          let text = reply;
          if (typeof text === "string" && text.startsWith("\\u001fanswer:")) text = await (await fetch("/answers/" + text.slice(8))).text();
          const value = text ? JSON.parse(text) : null;
-         const packed = value && !Array.isArray(value) && Object.keys(value).length === 1 ? value.$rows : undefined;
+         const shared = value && !Array.isArray(value) ? value.$shared : undefined;
+         const size = shared === undefined ? 1 : 2;
+         const packed = value && !Array.isArray(value) && Object.keys(value).length === size ? value.$rows : undefined;
          if (!Array.isArray(packed)) return value;
          const [keys, ...rows] = packed;
-         return rows.map((values) => Object.fromEntries(keys.map((key, i) => [key, values[i]])));
+         return rows.map((values) => Object.fromEntries(keys.map((key, i) => [key, shared && shared[key] ? shared[key][values[i]] : values[i]])));
        };
        window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: arguments[0], args: arguments[1] }))
          .then(read)

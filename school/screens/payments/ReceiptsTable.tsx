@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { Badge, DataTable, formatAriary, formatDate, useRowWindow } from "../../../shell/kit";
 import type { ReceiptSummary } from "./paymentTypes";
 
@@ -16,14 +16,26 @@ export function matchingReceipts(receipts: ReceiptSummary[], search: string): Re
   return receipts.filter((receipt) => receiptSearchText(receipt).includes(wanted));
 }
 
-// The same, with each receipt's search text made once per load rather than at every key.
+// The same, with each receipt's search text made once per load rather than at every key. A year's
+// texts take a while to make: they are made in the task after the loaded list is drawn (or at the
+// first key typed before that), not before the list can be drawn.
 export function useMatchingReceipts(receipts: ReceiptSummary[], search: string): ReceiptSummary[] {
-  const texts = useMemo(() => receipts.map(receiptSearchText), [receipts]);
+  const made = useRef<{ receipts: ReceiptSummary[]; texts: string[] } | null>(null);
+  const textsOf = (list: ReceiptSummary[]) => {
+    if (made.current?.receipts !== list) made.current = { receipts: list, texts: list.map(receiptSearchText) };
+    return made.current.texts;
+  };
+  useEffect(() => {
+    const soon = setTimeout(() => textsOf(receipts), 0);
+    return () => clearTimeout(soon);
+  }, [receipts]);
   return useMemo(() => {
     if (search === "") return receipts;
+    const texts = textsOf(receipts);
     const wanted = search.toLowerCase();
     return receipts.filter((_, index) => texts[index].includes(wanted));
-  }, [receipts, texts, search]);
+    // textsOf reads only the cache kept for `receipts`.
+  }, [receipts, search]);
 }
 
 export function receiptsTotal(receipts: ReceiptSummary[]): number {

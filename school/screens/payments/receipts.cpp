@@ -56,14 +56,24 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     // The columns of paymentLinesSql, by position.
     enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Student,
                   ClassName, Category, ReceiptKey };
-    // The summary's values after "amount" and "categories" (added up over the receipt's lines), in
-    // key order: its first line's.
-    static constexpr int kFirstLineColumns[] = {ClassName,   Id,           Method,        MobileOperator, PaymentDate,
-                                                ReceiptKey, ReceiptNumber, Reference, Student};
+    // The summary's keys, in order; the values of the last seven repeat from receipt to receipt
+    // (a year has a few classes, dates and labels for thousands of receipts): each is written once.
+    shell::PackedRows out({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date",
+                           "receipt_key", "receipt_number", "reference", "student"},
+                          {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"});
+    enum Shared { Categories, SharedClass, SharedMethod, SharedOperator, SharedDate, SharedReference, SharedStudent };
+    const auto columnText = [](const storage::RowView& row, int column) {
+        shell::JsonText text;
+        text.column(row, column);
+        return text.take();
+    };
+    // Besides "amount" and "categories" (added up over the receipt's lines), a summary's values
+    // are its first line's.
     struct Summary {
         double amount = 0;
         shell::JsonText categories;
-        shell::JsonText firstLine;
+        std::int64_t className, method, mobileOperator, paymentDate, reference, student;
+        std::string id, receiptKey, receiptNumber;
     };
     std::vector<Summary> summaries;
     std::unordered_map<std::string, std::size_t> indexOfKey;
@@ -74,16 +84,34 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
         if (isNew) {
             Summary& summary = summaries.emplace_back();
             summary.categories.beginArray();
-            for (const int column : kFirstLineColumns) summary.firstLine.column(row, column);
+            summary.className = out.share(SharedClass, columnText(row, ClassName));
+            summary.method = out.share(SharedMethod, columnText(row, Method));
+            summary.mobileOperator = out.share(SharedOperator, columnText(row, MobileOperator));
+            summary.paymentDate = out.share(SharedDate, columnText(row, PaymentDate));
+            summary.reference = out.share(SharedReference, columnText(row, Reference));
+            summary.student = out.share(SharedStudent, columnText(row, Student));
+            summary.id = columnText(row, Id);
+            summary.receiptKey = columnText(row, ReceiptKey);
+            summary.receiptNumber = columnText(row, ReceiptNumber);
         }
         Summary& summary = summaries[found->second];
         summary.categories.string(lineLabel(row.value(Category), row.value(PeriodMonth)));
         summary.amount += numberOrZero(row.value(Amount));
     });
-    shell::PackedRows out({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date",
-                           "receipt_key", "receipt_number", "reference", "student"});
     for (Summary& summary : summaries) {
-        out.row().real(summary.amount).written(summary.categories.endArray().text()).written(summary.firstLine.text());
+        const std::int64_t categories = out.share(Categories, summary.categories.endArray().text());
+        out.row()
+            .real(summary.amount)
+            .integer(categories)
+            .integer(summary.className)
+            .written(summary.id)
+            .integer(summary.method)
+            .integer(summary.mobileOperator)
+            .integer(summary.paymentDate)
+            .written(summary.receiptKey)
+            .written(summary.receiptNumber)
+            .integer(summary.reference)
+            .integer(summary.student);
         out.endRow();
     }
     return out.take();
