@@ -21,16 +21,20 @@ const verdict = (value, goal) => (value <= goal ? "ok" : "SLOW");
 // Clicks a button whose text contains `label` (within `scope`), then waits in the page until
 // `ready` (a function body over `document`) holds, plus one painted frame; answers the time in ms.
 // The page's content policy forbids evaluating strings, so `ready` is written into the script.
+// The action waits for a task of its own: the driver's script may start while the page is still
+// inside React's work (a typed text was then seen dropped, about one time in five).
 const clickAndWait = (app, scope, label, ready) =>
   app.asyncScript(
     `const [scope, label, done] = arguments;
      const holds = (document) => { ${ready} };
-     const button = [...document.querySelectorAll(scope)].find((b) => b.textContent.includes(label));
-     if (!button) return done(-1);
-     const start = performance.now();
-     button.click();
-     const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
-     requestAnimationFrame(check);`,
+     setTimeout(() => {
+       const button = [...document.querySelectorAll(scope)].find((b) => b.textContent.includes(label));
+       if (!button) return done(-1);
+       const start = performance.now();
+       button.click();
+       const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
+       requestAnimationFrame(check);
+     }, 0);`,
     [scope, label],
     60000,
   );
@@ -40,13 +44,15 @@ const typeAndWait = (app, placeholder, text, ready) =>
   app.asyncScript(
     `const [placeholder, text, done] = arguments;
      const holds = (document) => { ${ready} };
-     const input = document.querySelector('input[placeholder="' + placeholder + '"]');
-     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-     const start = performance.now();
-     setter.call(input, text);
-     input.dispatchEvent(new Event("input", { bubbles: true }));
-     const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
-     requestAnimationFrame(check);`,
+     setTimeout(() => {
+       const input = document.querySelector('input[placeholder="' + placeholder + '"]');
+       const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+       const start = performance.now();
+       setter.call(input, text);
+       input.dispatchEvent(new Event("input", { bubbles: true }));
+       const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
+       requestAnimationFrame(check);
+     }, 0);`,
     [placeholder, text],
     60000,
   );

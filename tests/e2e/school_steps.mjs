@@ -38,14 +38,18 @@ export async function field(app, label, scope = "body") {
 }
 
 // Sets a value the way a user's edit does, so React sees it (date inputs, selects and text areas).
+// The edit waits for a task of its own: the driver's script may start while the page is still
+// inside React's work, which then drops the edit.
 export async function setValue(app, element, value) {
-  await app.script(
-    `const el = arguments[0];
-     const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype
-       : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
-     return true;`,
+  await app.asyncScript(
+    `const [el, value, done] = arguments;
+     setTimeout(() => {
+       const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+         : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+       el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
+       done(true);
+     }, 0);`,
     [ref(element), value],
   );
 }
