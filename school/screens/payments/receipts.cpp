@@ -72,7 +72,7 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     struct Summary {
         double amount = 0;
         shell::JsonText categories;
-        std::int64_t className, method, mobileOperator, paymentDate, reference, student;
+        std::int64_t className = 0, method = 0, mobileOperator = 0, paymentDate = 0, reference = 0, student = 0;
         std::string id, receiptKey, receiptNumber;
     };
     std::vector<Summary> summaries;
