@@ -87,7 +87,9 @@ TEST(PackedAnswers, LongListsOfSameKeysTravelPackedAndUnpackToTheSameObjects) {
     for (const Case& c : cases) {
         const std::string text = writeAnswer(c.answer);
         EXPECT_EQ(text.starts_with("{\"$rows\":[["), c.packed) << c.what;
-        if (!c.packed) EXPECT_EQ(text, writeJson(c.answer)) << c.what;
+        if (!c.packed) {
+            EXPECT_EQ(text, writeJson(c.answer)) << c.what;
+        }
         EXPECT_EQ(unpackAnswer(Json::parse(text)), c.answer) << c.what;
     }
     EXPECT_LT(writeAnswer(rowsOf(1000)).size(), writeJson(rowsOf(1000)).size() * 3 / 4);

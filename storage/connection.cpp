@@ -156,6 +156,16 @@ sqlite3_stmt* Connection::prepare(const std::string& sql, const Json& params) co
     return stmt.release();
 }
 
+template <class OnRow>
+void Connection::stepThrough(sqlite3_stmt* stmt, OnRow&& onRow) {
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) return;
+        if (rc != SQLITE_ROW) fail();
+        onRow();
+    }
+}
+
 Json Connection::select(const std::string& sql, const Json& params) {
     Statement stmt(prepare(sql, params));
     Json rows = Json::array();
@@ -177,15 +187,12 @@ Json Connection::select(const std::string& sql, const Json& params) {
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
     auto& list = rows.get_ref<Json::array_t&>();
-    for (;;) {
-        const int rc = sqlite3_step(stmt.get());
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) fail();
+    stepThrough(stmt.get(), [&] {
         Json row = Json::object();
         auto& fields = row.get_ref<Json::object_t&>();
         for (const Key& key : keys) fields.emplace_hint(fields.end(), key.name, columnValue(stmt.get(), key.column));
         list.push_back(std::move(row));
-    }
+    });
     return rows;
 }
 
@@ -193,12 +200,7 @@ void Connection::eachRow(const std::string& sql, const Json& params, const std::
     Statement stmt(prepare(sql, params));
     if (!stmt) return;
     const RowView row(stmt.get());
-    for (;;) {
-        const int rc = sqlite3_step(stmt.get());
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) fail();
-        onRow(row);
-    }
+    stepThrough(stmt.get(), [&] { onRow(row); });
 }
 
 Json RowView::value(int column) const { return columnValue(stmt_, column); }

@@ -74,6 +74,9 @@ private:
     [[noreturn]] void fail() const;
     // Prepares exactly one statement and binds its parameters; null for a text without statement.
     sqlite3_stmt* prepare(const std::string& sql, const Json& params) const;
+    // Steps the statement to its end, calling onRow() at each row; a failed step throws.
+    template <class OnRow>
+    void stepThrough(sqlite3_stmt* stmt, OnRow&& onRow);
     static int onBusy(void* self, int attempt);
 
     sqlite3* db_ = nullptr;

@@ -197,26 +197,17 @@ export class App {
     return this.cmd("POST", "/execute/async", { script: source, args }, timeoutMs);
   }
 
-  // Calls a bridge command from the page, as a screen would: { ok, value } or { ok: false, error }.
-  // A command through the raw bridge, read as the page's bridge client reads it: a large answer
-  // is fetched by its ticket, a packed list unpacked.
+  // Calls a bridge command from the page through the page's own bridge client, as a screen would
+  // (a large answer fetched by its ticket, a packed list unpacked): { ok, value } or
+  // { ok: false, error }.
   invoke(name, args = {}) {
     return this.asyncScript(
-      `const done = arguments[arguments.length - 1];
-       const read = async (reply) => {
-         let text = reply;
-         if (typeof text === "string" && text.startsWith("\\u001fanswer:")) text = await (await fetch("/answers/" + text.slice(8))).text();
-         const value = text ? JSON.parse(text) : null;
-         const shared = value && !Array.isArray(value) ? value.$shared : undefined;
-         const size = shared === undefined ? 1 : 2;
-         const packed = value && !Array.isArray(value) && Object.keys(value).length === size ? value.$rows : undefined;
-         if (!Array.isArray(packed)) return value;
-         const [keys, ...rows] = packed;
-         return rows.map((values) => Object.fromEntries(keys.map((key, i) => [key, shared && shared[key] ? shared[key][values[i]] : values[i]])));
-       };
-       window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: arguments[0], args: arguments[1] }))
-         .then(read)
-         .then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, error: String(e && e.message || e) }));`,
+      `const [name, args, done] = arguments;
+       const call = () => window.tavelunePage.invokeHost(name, args)
+         .then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, error: String(e && e.message || e) }));
+       const whenReady = (tries) => window.tavelunePage?.invokeHost ? call()
+         : tries > 0 ? setTimeout(() => whenReady(tries - 1), 50) : done({ ok: false, error: "page hooks missing" });
+       whenReady(200);`,
       [name, args],
     );
   }

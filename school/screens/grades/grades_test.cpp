@@ -241,7 +241,9 @@ TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
         const Json found = historyLines(answer);
         EXPECT_EQ(found.size(), c.rows) << c.search;
         EXPECT_EQ(found, keptBy(whole, c.wanted)) << c.search;
-        if (c.rows == 0) EXPECT_EQ(answer, kNoHistory) << c.search;
+        if (c.rows == 0) {
+            EXPECT_EQ(answer, kNoHistory) << c.search;
+        }
     }
     EXPECT_EQ(ok("grades.history", {{"yearId", closedYear}, {"search", "koto"}}), kNoHistory);
 }
