@@ -1,7 +1,7 @@
 // Screens of the large school (bench/large_school.hpp, built by lists_bench) on the real
 // executable under Xvfb, measured inside the page:
 //   - each heavy screen, from its side-bar click to its rows drawn (goal 300 ms);
-//   - a key typed in each search, to the list drawn again (goal 50 ms);
+//   - a search typed in each search box, to the list drawn again (goal 50 ms; median of 5);
 //   - a receipt saved, to its toast and the updated receipts table (goal 300 ms);
 //   - the program's resident memory after the heaviest screens (goal under 250 MiB).
 // Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
@@ -13,7 +13,7 @@ import { openTab, rows, signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
 const goalScreenMs = 300;
 const goalKeyMs = 50;
 const goalMemoryMiB = 250;
-const runs = 3;
+const runs = 5;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const verdict = (value, goal) => (value <= goal ? "ok" : "SLOW");
@@ -56,6 +56,18 @@ const typeAndWait = (app, placeholder, text, ready) =>
     [placeholder, text],
     60000,
   );
+
+// A search typed from an empty box, `runs` times (the box emptied in between), to the list drawn
+// again: the median time.
+async function typedSearch(app, placeholder, text, ready) {
+  const times = [];
+  for (let run = 0; run < runs; run++) {
+    await typeAndWait(app, placeholder, "", "return true;");
+    await new Promise((settle) => setTimeout(settle, 300));
+    times.push(await typeAndWait(app, placeholder, text, ready));
+  }
+  return median(times);
+}
 
 const idle = `return !document.querySelector(".workspace .loading, main .loading");`;
 const screens = [
@@ -100,7 +112,7 @@ async function measureSchool(withPhotos) {
 
     // Searches: one key more on a typed search, to the list drawn again.
     await clickAndWait(app, ".sidebar button", "Paiements", screens[2].ready);
-    const receiptsKey = await typeAndWait(app, "Élève, classe, frais ou référence…", "élève 1", `return document.querySelectorAll('.receipts-table tr.receipt-row').length > 0;`);
+    const receiptsKey = await typedSearch(app, "Élève, classe, frais ou référence…", "élève 1", `return document.querySelectorAll('.receipts-table tr.receipt-row').length > 0;`);
     console.log(`${"key typed in the receipts search".padEnd(40)} ${receiptsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(receiptsKey, goalKeyMs)}`);
     await typeAndWait(app, "Élève, classe, frais ou référence…", "", "return true;");
 
@@ -114,11 +126,11 @@ async function measureSchool(withPhotos) {
     if (save !== null) console.log(`${"receipt saved to toast and table".padEnd(40)} ${save.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(save, goalScreenMs)}`);
 
     await clickAndWait(app, ".sidebar button", screens[1].module, screens[1].ready);
-    const historyKey = await typeAndWait(app, "Nom, prénom ou matricule de l’élève…", "élève 25", `return !!document.querySelector('.grade-history tbody tr');`);
+    const historyKey = await typedSearch(app, "Nom, prénom ou matricule de l’élève…", "élève 25", `return !!document.querySelector('.grade-history tbody tr');`);
     console.log(`${"key typed in the grade history search".padEnd(40)} ${historyKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(historyKey, goalKeyMs)}`);
 
     await clickAndWait(app, ".sidebar button", "Élèves & inscriptions", screens[0].ready);
-    const pupilsKey = await typeAndWait(app, "Nom, matricule, classe ou responsable…", "élève 25", `return !!document.querySelector('.student-folder.expanded');`);
+    const pupilsKey = await typedSearch(app, "Nom, matricule, classe ou responsable…", "élève 25", `return !!document.querySelector('.student-folder.expanded');`);
     console.log(`${"key typed in the pupils search".padEnd(40)} ${pupilsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(pupilsKey, goalKeyMs)}`);
 
     const held = residentMiB(app.program.pid);

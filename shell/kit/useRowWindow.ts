@@ -32,10 +32,15 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
   const [scrollTop, setScrollTop] = useState(0);
   const [viewport, setViewport] = useState(assumedViewport);
 
-  useEffect(() => {
+  // The area is measured before its first paint, so that the rows it shows are drawn in the same
+  // frame rather than in one more; later changes of its size come through the observer.
+  useLayoutEffect(() => {
     const element = ref.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setViewport(element.clientHeight || assumedViewport));
+    if (!element) return;
+    const measure = () => setViewport(element.clientHeight || assumedViewport);
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();
   }, []);

@@ -11,6 +11,7 @@ import { Sidebar } from "./Sidebar";
 import { requestStart, type StartAnswer } from "./startRequest";
 import { FatalScreen, LoadingScreen } from "./StartupScreens";
 import { Topbar } from "./Topbar";
+import { useScrolledMark } from "./useScrolledMark";
 
 type RefreshAnswer = StartAnswer & { viewedYear: AcademicYear | null };
 
@@ -50,6 +51,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
   const [viewedYear, setViewedYearState] = useState<AcademicYear | null>(null);
   const [refreshKey, setRefreshKey] = useState(0);
   const [sidebarOpen, setSidebarOpen] = useState(true);
+  const workspace = useScrolledMark<HTMLElement>();
   const [toast, setToast] = useState<ToastMessage | null>(null);
   const [profileRequested, setProfileRequested] = useState(false);
 
@@ -167,7 +169,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
           onProfile={() => setProfileRequested(true)}
           onLogout={logout}
         />
-        <main className="workspace">
+        <main className="workspace" ref={workspace}>
           <Topbar
             user={user}
             actualActiveYear={actualActiveYear}

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "school/content_policy.hpp"
 #include "shell/answer_pickup.hpp"
+#include "shell/drawing_environment.hpp"
 #include "shell/platform/desktop_platform.hpp"
 #include "shell/platform/embedded_assets.hpp"
 #include "shell/page_message.hpp"
@@ -102,6 +104,20 @@ std::string childrenOfThisProcess() {
     return pids;
 }
 
+// Where OpenGL is emulated on the processor, composing the whole window at every frame costs
+// 25–75 ms of several processors; the engine can compose only the areas that changed. (An engine
+// without that feature composes as it always did.)
+void composeOnlyWhatChanged(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "UseDamagingInformationForCompositing") {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
 class GtkPlatform final : public DesktopPlatform {
 public:
     explicit GtkPlatform(const PlatformOptions& options)
@@ -146,6 +162,7 @@ public:
         WebKitSettings* settings = webkit_web_view_get_settings(view_);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        if (paintsOnProcessor(readProcessEnvironment)) composeOnlyWhatChanged(settings);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPlatform::onDecidePolicy), this);
         g_signal_connect(view_, "create", G_CALLBACK(&GtkPlatform::onCreate), this);
         g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::onViewClose), this);

@@ -1,6 +1,7 @@
 // The blur under a dialog in the real window: the application's root is blurred through the page's
 // filter while a dialog is open and only then; scrolled boxes hold still under it and keep their
-// place once it closes; the dialog and the toast stay sharp, outside the root.
+// place once it closes; the dialog and the toast stay sharp, outside the root. The top bar blurs what
+// scrolls under it, and nothing at the workspace's top.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
@@ -28,6 +29,8 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     await signUpAndIn(app);
     await openModule(app, "Années scolaires");
     await app.waitFor(".page-actions button");
+    // At the top of the workspace nothing lies under the top bar: it blurs nothing.
+    assert.equal((await look(app)).topbarBlur, "none");
     // A workspace taller than the window, scrolled down.
     await app.script(`
       const tall = document.createElement("div");
@@ -35,6 +38,7 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
       document.querySelector(".page-container").appendChild(tall);
       document.querySelector(".workspace").scrollTop = 900;
       return true;`);
+    await app.waitFor(".workspace.scrolled");
 
     const before = await look(app);
     assert.equal(before.rootFilter, "none");
@@ -71,6 +75,11 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     assert.equal(after.workspaceOverflow, "auto");
     assert.equal(after.scrollTop, 900);
     assert.match(after.topbarBlur, /blur\(16px\)/);
+
+    // Back at the top, the blur goes.
+    await app.script(`document.querySelector(".workspace").scrollTop = 0; return true;`);
+    await app.waitFor(".workspace:not(.scrolled)");
+    assert.equal((await look(app)).topbarBlur, "none");
   } finally {
     await app.stop();
   }

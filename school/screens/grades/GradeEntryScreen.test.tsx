@@ -300,7 +300,7 @@ describe("GradeEntryScreen", () => {
     expect(screen.getByText("Ajoutez un premier élément pour commencer.")).toBeInTheDocument();
   });
 
-  it("shows the loading sign, never the empty state, until a search's answer comes", async () => {
+  it("shows the loading sign only for a slow answer, and never the empty state before it", async () => {
     await show(screenProps({ actualActiveYear: open }));
     const search = screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…") as HTMLInputElement;
     // Every node put in the page is looked at, even one taken away in the same drawing.
@@ -317,7 +317,10 @@ describe("GradeEntryScreen", () => {
 
     let release = host.hold("grades.history");
     await userEvent.type(search, "rabe");
-    expect(screen.getByText("Chargement…")).toBeInTheDocument();
+    // Nothing under the search while an answer may still come at once, then the loading sign.
+    expect(document.querySelector(".grade-history")).toBeNull();
+    expect(screen.queryByText("Chargement…")).toBeNull();
+    await screen.findByText("Chargement…");
     release();
     await waitFor(() => expect(document.querySelectorAll(".grade-history tbody tr")).toHaveLength(2));
     expect(screen.queryByText("Chargement…")).toBeNull();
@@ -326,8 +329,7 @@ describe("GradeEntryScreen", () => {
     release = host.hold("grades.history");
     await userEvent.type(search, "x");
     expect(document.querySelector(".grade-history")).toBeNull();
-    expect(screen.getByText("Chargement…")).toBeInTheDocument();
-    await new Promise((done) => setTimeout(done, 20));
+    await screen.findByText("Chargement…");
     watch(observer.takeRecords());
     expect(emptyShown).toEqual([]);
     release();

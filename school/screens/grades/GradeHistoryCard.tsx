@@ -12,7 +12,8 @@ type Props = { yearId: number; viewing: boolean; refreshKey: unknown };
 export const GradeHistoryCard = memo(function GradeHistoryCard({ yearId, viewing, refreshKey }: Props) {
   const [search, setSearch] = useState("");
   // The history is read only while a search is typed, and only for the pupils it names; the rows
-  // of the previous key stay filtered here until the new answer comes.
+  // of the previous key stay filtered here until the new answer comes, and the loading sign shows
+  // only for an answer that is slow to come.
   const history = useGradeHistory(yearId, search, refreshKey, viewing && search.trim() !== "");
   const found = useHistoryMatches(history.answer, search);
 
@@ -25,7 +26,7 @@ export const GradeHistoryCard = memo(function GradeHistoryCard({ yearId, viewing
       {search.trim() === "" ? null : found.length > 0 ? (
         <GradeHistoryTable rows={found} />
       ) : history.loading ? (
-        <Loading />
+        history.slow ? <Loading /> : null
       ) : (
         <EmptyState title="Aucune note trouvée pour cet élève" />
       )}

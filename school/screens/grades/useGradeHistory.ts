@@ -2,7 +2,13 @@ import { useEffect, useRef, useState } from "react";
 import { invokeHost } from "../../../shell/kit";
 import { noHistory, type GradeHistoryAnswer } from "./gradeRows";
 
-export type GradeHistory = { answer: GradeHistoryAnswer; loading: boolean };
+// `loading` while the newest read has not answered; `slow` once it has waited `loadingSignDelayMs`,
+// the time after which the screen shows the loading sign. A read answers in a few tens of
+// milliseconds: a sign drawn for that time would only cost the drawing of a frame, and a jump of
+// what lies below, before the answer.
+export type GradeHistory = { answer: GradeHistoryAnswer; loading: boolean; slow: boolean };
+
+const loadingSignDelayMs = 200;
 
 const isHistoryAnswer = (value: unknown): value is GradeHistoryAnswer =>
   typeof value === "object" && value !== null && Array.isArray((value as GradeHistoryAnswer).pupils);
@@ -16,6 +22,7 @@ export function useGradeHistory(yearId: number, search: string, refreshKey: unkn
   const [answer, setAnswer] = useState<GradeHistoryAnswer>(noHistory);
   // The read whose answer (or failure) came last; `loading` while it is not the newest one.
   const [settled, setSettled] = useState<string | null>(null);
+  const [waitedLong, setWaitedLong] = useState<string | null>(null);
   const latest = useRef(0);
   const read = JSON.stringify([yearId, search, refreshKey]);
 
@@ -26,8 +33,10 @@ export function useGradeHistory(yearId: number, search: string, refreshKey: unkn
       setSettled(read);
       return;
     }
+    const sign = setTimeout(() => setWaitedLong(read), loadingSignDelayMs);
     const settle = (found: GradeHistoryAnswer | null) => {
       if (request !== latest.current) return;
+      clearTimeout(sign);
       if (found) setAnswer(found);
       setSettled(read);
     };
@@ -35,6 +44,7 @@ export function useGradeHistory(yearId: number, search: string, refreshKey: unkn
       (found) => settle(isHistoryAnswer(found) ? found : null),
       () => settle(null),
     );
+    return () => clearTimeout(sign);
     // `read` stands for the year, the search and the refresh key.
   }, [read, enabled]);
 
@@ -45,5 +55,6 @@ export function useGradeHistory(yearId: number, search: string, refreshKey: unkn
     [],
   );
 
-  return { answer, loading: enabled && settled !== read };
+  const loading = enabled && settled !== read;
+  return { answer, loading, slow: loading && waitedLong === read };
 }
