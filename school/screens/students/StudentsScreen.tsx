@@ -7,6 +7,7 @@ import {
   FormModal,
   ImagePicker,
   ListState,
+  MoreOnScroll,
   Page,
   SearchCard,
   SelectField,
@@ -18,6 +19,7 @@ import {
   useFormState,
   usePhotos,
   useQuery,
+  useShownCount,
   type PhotoCache,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -40,6 +42,10 @@ import "./students.css";
 const todayIsoDate = new Date().toISOString().slice(0, 10);
 
 type Mode = "new" | "existing" | "edit";
+
+// Folders drawn at a time: open, a few screens' worth; closed, the next steps follow in the frames
+// after, as long as the end of the list is near the view.
+const folderStep = 6;
 
 type StudentForm = {
   mode: Mode;
@@ -136,6 +142,9 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
     [classes.rows, searchPupils, search],
   );
   const searching = search.trim() !== "";
+  // The folders come by steps as the page scrolls: a search opens every class that keeps a pupil,
+  // and only the first few reach the view.
+  const drawnFolders = useShownCount(folders.length, JSON.stringify([search, year?.id]), folderStep);
 
   const toggleFolder = useCallback(
     (classId: number) =>
@@ -318,7 +327,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
       <ListState loading={enrolled.loading} empty={folders.length === 0} emptyTitle="Aucun élève inscrit">
         <div className="student-folders">
-          {folders.map((folder) => {
+          {folders.slice(0, drawnFolders.count).map((folder) => {
             const open = searching || openFolders.has(folder.schoolClass.id);
             return (
               <StudentFolder
@@ -334,6 +343,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
               />
             );
           })}
+          <MoreOnScroll {...drawnFolders} />
         </div>
       </ListState>
 
