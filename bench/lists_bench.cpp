@@ -90,7 +90,9 @@ public:
             photoIds.push_back(row["student_id"]);
         }
         found.emplace_back("students.photos", Json{{"ids", photoIds}});
+        // One pupil's name, and the search the screens benchmark types (a hundred pupils).
         found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 250"}});
+        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 25"}});
         found.emplace_back("grades.entryRows",
                            Json{{"yearId", year_}, {"classId", class_}, {"subjectId", subject_}, {"period", "1er trimestre"}});
         found.emplace_back("grades.subjects", Json{{"yearId", year_}, {"classId", class_}});
