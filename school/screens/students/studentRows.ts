@@ -27,8 +27,8 @@ export type EnrolledStudent = StudentRecord & {
   class_name: string;
 };
 
-// A pupil record offered for re-enrolment.
-export type StudentChoice = StudentRecord & {
+// A pupil record offered for re-enrolment: what its choice shows of it.
+export type StudentChoice = Pick<StudentRecord, "id" | "registration_number" | "last_name" | "first_name" | "photo_data" | "has_photo"> & {
   enrolled_current_year: number;
   last_year: string | null;
   last_class: string | null;

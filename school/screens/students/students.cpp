@@ -93,11 +93,13 @@ Json listClasses(const Json& args, CommandEnv& env) {
 }
 
 // Every pupil record, with whether it is enrolled in the year and the year and class of its latest
-// enrolment (latest year start first, then latest enrolment).
+// enrolment (latest year start first, then latest enrolment). A choice carries what the
+// re-enrolment shows of it (its label, whether it may be chosen, its photo), not the whole record:
+// a large school's three thousand records were half a megabyte to read at every opening.
 Json listChoices(const Json& args, CommandEnv& env) {
     return env.db.select(
-        "SELECT " + kPupilColumns +
-            ", "
+        "SELECT s.id, s.registration_number, s.last_name, s.first_name, " + std::string(kPupilHasPhoto) +
+            " AS has_photo, "
             "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
         "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
         "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "

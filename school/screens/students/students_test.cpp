@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "school/documents/sample_images_test_support.hpp"
@@ -125,7 +126,11 @@ TEST_F(StudentsCommands, ChoicesShowEveryRecordWithItsLatestEnrolment) {
     EXPECT_EQ(choices[2]["enrolled_current_year"], 1);
     EXPECT_EQ(choices[2]["last_year"], "2025–2026");
     EXPECT_EQ(choices[2]["last_class"], "6e A");
-    EXPECT_EQ(choices[2]["guardian_name"], "Rabe Paul");
+    // Only what the re-enrolment choice shows travels.
+    std::set<std::string> keys;
+    for (const auto& [key, value] : choices[2].items()) keys.insert(key);
+    EXPECT_EQ(keys, (std::set<std::string>{"id", "registration_number", "last_name", "first_name", "has_photo",
+                                           "enrolled_current_year", "last_year", "last_class"}));
 
     // Viewed from last year, Rakoto's latest enrolment is still this year's.
     const Json fromLastYear = ok("students.choices", {{"yearId", lastYear}});
