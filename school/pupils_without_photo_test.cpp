@@ -98,7 +98,8 @@ TEST_F(PupilsWithAndWithoutPhotos, EachListMatchesThePlainQueryOnThePupilsTable)
              " FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
              "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name"},
         {"students.choices",
-         std::string("SELECT ") + kPlainPupilColumns +
+         std::string("SELECT s.id, s.registration_number, s.last_name, s.first_name, "
+                     "(COALESCE(s.photo_data,'')<>'') AS has_photo") +
              ", EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
              "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
              "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
