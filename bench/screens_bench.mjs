@@ -110,7 +110,7 @@ async function measureSchool(withPhotos) {
       console.log(`${screen.module.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(ms, goalScreenMs)}`);
     }
 
-    // Searches: one key more on a typed search, to the list drawn again.
+    // Searches typed from an empty box, to the list drawn again.
     await clickAndWait(app, ".sidebar button", "Paiements", screens[2].ready);
     const receiptsKey = await typedSearch(app, "Élève, classe, frais ou référence…", "élève 1", `return document.querySelectorAll('.receipts-table tr.receipt-row').length > 0;`);
     console.log(`${"key typed in the receipts search".padEnd(40)} ${receiptsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(receiptsKey, goalKeyMs)}`);

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include "shell/environment_test_support.hpp"
 
 namespace tavelune::shell {
 namespace {
 
-using Env = std::map<std::string, std::string>;
-
-EnvironmentReader readerOf(const Env& env) {
-    return [&env](const char* name) -> std::optional<std::string> {
-        const auto found = env.find(name);
-        if (found == env.end()) return std::nullopt;
-        return found->second;
-    };
-}
+using Env = testing::Environment;
+using testing::readerOf;
 
 const EnvironmentSetting kPainting{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"};
 const EnvironmentSetting kAllocator{"Malloc", "1"};

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include "shell/environment_test_support.hpp"
 
 namespace tavelune::shell {
 namespace {
 
 TEST(FrenchEnvironmentTest, AsksForFrenchAndLeavesNoPlainCMessagesLocale) {
-    using Env = std::map<std::string, std::string>;
+    using Env = testing::Environment;
     struct Case {
         Env given;
         std::vector<EnvironmentSetting> expected;
@@ -23,12 +23,7 @@ TEST(FrenchEnvironmentTest, AsksForFrenchAndLeavesNoPlainCMessagesLocale) {
         {{{"LANG", "C"}, {"LC_MESSAGES", "C.UTF-8"}}, {{"LANGUAGE", "fr"}}},
     };
     for (const auto& c : cases) {
-        const auto read = [&](const char* name) -> std::optional<std::string> {
-            const auto found = c.given.find(name);
-            if (found == c.given.end()) return std::nullopt;
-            return found->second;
-        };
-        EXPECT_EQ(frenchMessageSettings(read), c.expected) << c.given.size();
+        EXPECT_EQ(frenchMessageSettings(testing::readerOf(c.given)), c.expected) << c.given.size();
     }
 }
 

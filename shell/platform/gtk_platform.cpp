@@ -113,6 +113,7 @@ void composeOnlyWhatChanged(WebKitSettings* settings) {
         WebKitFeature* feature = webkit_feature_list_get(features, i);
         if (std::string_view(webkit_feature_get_identifier(feature)) == "UseDamagingInformationForCompositing") {
             webkit_settings_set_feature_enabled(settings, feature, TRUE);
+            break;
         }
     }
     webkit_feature_list_unref(features);
