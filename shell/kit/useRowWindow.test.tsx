@@ -1,6 +1,6 @@
 import { act, fireEvent, render } from "@testing-library/react";
 import { useState } from "react";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { rowWindow, useRowWindow, useRowsInView, type RowWindow } from "./useRowWindow";
 
 const rowHeight = 50;
@@ -88,6 +88,37 @@ describe("useRowWindow", () => {
     expect(area.scrollTop).toBe(0);
     expect(drawn().slice(0, 3)).toEqual(["ligne 1", "ligne 10", "ligne 11"]);
     expect(spacers()).toHaveLength(1);
+  });
+});
+
+// A ResizeObserver of the test's own: `resized()` tells every observer that its element changed.
+function observedSizes() {
+  const observers: (() => void)[] = [];
+  class TestResizeObserver {
+    constructor(private readonly callback: () => void) {}
+    observe() {
+      observers.push(this.callback);
+    }
+    disconnect() {}
+  }
+  vi.stubGlobal("ResizeObserver", TestResizeObserver);
+  return { resized: () => act(() => observers.forEach((callback) => callback())) };
+}
+
+describe("useRowWindow, once the area is laid out", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    // area height → rows drawn at the top
+    ["a smaller area keeps the rows of the assumed view", 300, 27],
+    ["a taller area draws the rows of its own height", 1200, 36],
+  ])("%s", (_, height, rows) => {
+    const sizes = observedSizes();
+    const { getByTestId } = render(<OwnArea rows={numbers(3000)} />);
+    expect(drawn()).toEqual(numbers(27));
+    Object.defineProperty(getByTestId("area"), "clientHeight", { configurable: true, value: height });
+    sizes.resized();
+    expect(drawn()).toEqual(numbers(rows));
   });
 });
 

@@ -32,15 +32,14 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
   const [scrollTop, setScrollTop] = useState(0);
   const [viewport, setViewport] = useState(assumedViewport);
 
-  // The area is measured before its first paint, so that the rows it shows are drawn in the same
-  // frame rather than in one more; later changes of its size come through the observer.
-  useLayoutEffect(() => {
+  // The first drawing takes the view as `assumedViewport` high, without asking the browser for the
+  // area's height: asking it there would lay the page out once for that drawing and once more for
+  // the frame. Once the area is laid out, its height counts only when it is taller: a smaller
+  // area draws a few rows more below it rather than drawing again.
+  useEffect(() => {
     const element = ref.current;
-    if (!element) return;
-    const measure = () => setViewport(element.clientHeight || assumedViewport);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setViewport(Math.max(element.clientHeight, assumedViewport)));
     observer.observe(element);
     return () => observer.disconnect();
   }, []);

@@ -20,6 +20,7 @@ namespace tavelune::school {
 //
 // With a search, only the pupils whose matricule, last name and first name, joined by blanks and
 // in lower case, contain the search trimmed and in lower case; a blank search names no pupil.
-storage::Json gradeHistory(storage::Database& db, const storage::Json& yearId, const std::optional<std::string>& search);
+// The answer is JSON text.
+std::string gradeHistory(storage::Database& db, const storage::Json& yearId, const std::optional<std::string>& search);
 
 }  // namespace tavelune::school

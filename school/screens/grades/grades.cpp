@@ -54,7 +54,7 @@ Json listEntryRows(const Json& args, CommandEnv& env) {
     return rows;
 }
 
-Json listHistory(const Json& args, CommandEnv& env) {
+std::string listHistory(const Json& args, CommandEnv& env) {
     const bool searched = args.contains("search") && args["search"].is_string();
     return gradeHistory(env.db, args["yearId"],
                         searched ? std::optional<std::string>(args["search"].get<std::string>()) : std::nullopt);
@@ -190,7 +190,7 @@ void registerGradesCommands(shell::CommandTable& table) {
                {arg::integer("yearId"), arg::integer("classId"), arg::integer("subjectId"), arg::text("period")},
                listEntryRows});
     table.add({"grades.history", Access::SignedIn, Runs::Read,
-               {arg::integer("yearId"), arg::optional(arg::text("search"))}, listHistory});
+               {arg::integer("yearId"), arg::optional(arg::text("search"))}, nullptr, nullptr, listHistory});
     table.add({"grades.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
                 arg::optional(arg::integer("subjectId")), arg::text("period"), arg::array("rows")},
