@@ -41,6 +41,13 @@ public:
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
+    // Starts again from nothing, keeping the room already taken: for a scratch text written again
+    // and again.
+    void clear() {
+        out_.clear();
+        first_ = true;
+        afterKey_ = false;
+    }
 
 private:
     JsonText& open(char bracket);
@@ -61,6 +68,12 @@ std::string writeJson(const nlohmann::json& value);
 // bridge client unpacks it into the same objects, so a list costs about half the bytes.
 inline constexpr const char* kPackedRowsKey = "$rows";
 inline constexpr std::size_t kPackedRowsFrom = 50;
+
+// A hash of texts that looks a std::string key up by a string_view, without copying it first.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 // The answer as the page receives it: packed when it is such a list, else as writeJson.
 std::string writeAnswer(const nlohmann::json& value);
@@ -87,11 +100,6 @@ public:
     std::string take();  // "[]" when no row was written
 
 private:
-    // Looks a value up by its text without copying it first.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     struct SharedColumn {
         std::string key;
         JsonText values;

@@ -52,6 +52,43 @@ Json paymentLines(storage::Database& db, const Json& yearId, const std::string& 
     return db.select(paymentLinesSql(receiptKey), paymentParams(yearId, receiptKey));
 }
 
+namespace {
+
+// A line's amount as numberOrZero reads it, without making a JSON value of a number first.
+double amountOf(const storage::RowView& row, int column) {
+    switch (row.type(column)) {
+        case storage::RowView::Type::Integer: return static_cast<double>(row.integer(column));
+        case storage::RowView::Type::Real: return numberOrZero(Json(row.real(column)));
+        default: return numberOrZero(row.value(column));
+    }
+}
+
+std::string_view textOrEmpty(const storage::RowView& row, int column) {
+    return row.type(column) == storage::RowView::Type::Text ? row.text(column) : std::string_view();
+}
+
+// The labels of the year's lines as JSON texts, each made once: a year has a few categories and
+// months for thousands of lines.
+class LineLabels {
+public:
+    // The label of a line of this category (null as empty) and month (null as empty).
+    std::string_view of(const storage::RowView& row, int category, int month) {
+        key_.assign(textOrEmpty(row, category));
+        key_ += '\x1f';
+        key_ += textOrEmpty(row, month);
+        if (const auto found = labels_.find(key_); found != labels_.end()) return found->second;
+        shell::JsonText label;
+        label.string(lineLabel(row.value(category), row.value(month)));
+        return labels_.emplace(key_, label.take()).first->second;
+    }
+
+private:
+    std::string key_;
+    std::unordered_map<std::string, std::string, shell::TextHash, std::equal_to<>> labels_;
+};
+
+}  // namespace
+
 std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
     // The columns of paymentLinesSql, by position.
     enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Student,
@@ -62,10 +99,17 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                            "receipt_key", "receipt_number", "reference", "student"},
                           {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"});
     enum Shared { Categories, SharedClass, SharedMethod, SharedOperator, SharedDate, SharedReference, SharedStudent };
-    const auto columnText = [](const storage::RowView& row, int column) {
-        shell::JsonText text;
-        text.column(row, column);
-        return text.take();
+    // Each value is written in one scratch text, looked up, and kept only when new.
+    shell::JsonText scratch;
+    const auto shareColumn = [&](std::size_t shared, const storage::RowView& row, int column) {
+        scratch.clear();
+        scratch.column(row, column);
+        return out.share(shared, scratch.text());
+    };
+    const auto columnText = [&](const storage::RowView& row, int column) {
+        scratch.clear();
+        scratch.column(row, column);
+        return scratch.text();
     };
     // Besides "amount" and "categories" (added up over the receipt's lines), a summary's values
     // are its first line's.
@@ -76,27 +120,29 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
         std::string id, receiptKey, receiptNumber;
     };
     std::vector<Summary> summaries;
-    std::unordered_map<std::string, std::size_t> indexOfKey;
+    std::unordered_map<std::string, std::size_t, shell::TextHash, std::equal_to<>> indexOfKey;
+    LineLabels labels;
     // Rows are read as they come rather than built as a list of objects first.
     db.eachRow(paymentLinesSql(receiptKey), paymentParams(yearId, receiptKey), [&](const storage::RowView& row) {
-        const std::string_view key = row.type(ReceiptKey) == storage::RowView::Type::Text ? row.text(ReceiptKey) : "";
-        auto [found, isNew] = indexOfKey.try_emplace(std::string(key), summaries.size());
-        if (isNew) {
+        const std::string_view key = textOrEmpty(row, ReceiptKey);
+        auto found = indexOfKey.find(key);
+        if (found == indexOfKey.end()) {
+            found = indexOfKey.emplace(std::string(key), summaries.size()).first;
             Summary& summary = summaries.emplace_back();
             summary.categories.beginArray();
-            summary.className = out.share(SharedClass, columnText(row, ClassName));
-            summary.method = out.share(SharedMethod, columnText(row, Method));
-            summary.mobileOperator = out.share(SharedOperator, columnText(row, MobileOperator));
-            summary.paymentDate = out.share(SharedDate, columnText(row, PaymentDate));
-            summary.reference = out.share(SharedReference, columnText(row, Reference));
-            summary.student = out.share(SharedStudent, columnText(row, Student));
+            summary.className = shareColumn(SharedClass, row, ClassName);
+            summary.method = shareColumn(SharedMethod, row, Method);
+            summary.mobileOperator = shareColumn(SharedOperator, row, MobileOperator);
+            summary.paymentDate = shareColumn(SharedDate, row, PaymentDate);
+            summary.reference = shareColumn(SharedReference, row, Reference);
+            summary.student = shareColumn(SharedStudent, row, Student);
             summary.id = columnText(row, Id);
             summary.receiptKey = columnText(row, ReceiptKey);
             summary.receiptNumber = columnText(row, ReceiptNumber);
         }
         Summary& summary = summaries[found->second];
-        summary.categories.string(lineLabel(row.value(Category), row.value(PeriodMonth)));
-        summary.amount += numberOrZero(row.value(Amount));
+        summary.categories.written(labels.of(row, Category, PeriodMonth));
+        summary.amount += amountOf(row, Amount);
     });
     for (Summary& summary : summaries) {
         const std::int64_t categories = out.share(Categories, summary.categories.endArray().text());
