@@ -44,12 +44,20 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
     return () => observer.disconnect();
   }, []);
 
+  // Back to the top when the rows change. An area that is already there is left alone: moving it
+  // would have the browser lay the page out at once, before the frame does.
+  const awayFromTop = useRef(false);
   useEffect(() => {
-    if (ref.current) ref.current.scrollTop = 0;
+    if (ref.current && awayFromTop.current) ref.current.scrollTop = 0;
+    awayFromTop.current = false;
     setScrollTop(0);
   }, [rows]);
 
-  const onScroll = useCallback((event: UIEvent<HTMLElement>) => setScrollTop(event.currentTarget.scrollTop), []);
+  const onScroll = useCallback((event: UIEvent<HTMLElement>) => {
+    const top = event.currentTarget.scrollTop;
+    awayFromTop.current = top !== 0;
+    setScrollTop(top);
+  }, []);
   return { ...rowWindow(count, rowHeight, scrollTop, viewport), ref, onScroll };
 }
 

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { invokeHost } from "../../../shell/kit";
 import { noHistory, type GradeHistoryAnswer } from "./gradeRows";
 
@@ -37,8 +38,10 @@ export function useGradeHistory(yearId: number, search: string, refreshKey: unkn
     const settle = (found: GradeHistoryAnswer | null) => {
       if (request !== latest.current) return;
       clearTimeout(sign);
-      if (found) setAnswer(found);
-      setSettled(read);
+      flushSync(() => {
+        if (found) setAnswer(found);
+        setSettled(read);
+      });
     };
     invokeHost<unknown>("grades.history", { yearId, search }).then(
       (found) => settle(isHistoryAnswer(found) ? found : null),
