@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "school/blank_text.hpp"
+#include "school/pupils_without_photo.hpp"
 #include "shell/json_text.hpp"
 #include "shell/text/lower_case.hpp"
 
@@ -17,10 +18,10 @@ using storage::RowView;
 
 // The grades are reached through the enrolments (the year is checked on each grade, not used to
 // look them up), so that a search reads only its pupils' grades.
-constexpr const char* kHistorySql =
+const std::string kHistorySql =
     "SELECT e.id AS enrollment_id, s.registration_number, s.last_name, s.first_name, c.name AS class_name, "
     "g.period, sub.name AS subject_name, g.score, g.coefficient, g.appreciation FROM enrollments e "
-    "JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+    "JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
     "JOIN grades g ON g.enrollment_id=e.id AND +g.academic_year_id=e.academic_year_id "
     "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 ";
 constexpr const char* kHistoryOrder = "ORDER BY s.last_name, s.first_name, g.period, subject_name, e.id, g.id";
@@ -121,7 +122,7 @@ std::string pupilsNamedBy(storage::Database& db, const Json& yearId, const std::
     named.beginArray();
     bool any = false;
     db.eachRow("SELECT e.id, s.registration_number || ' ' || s.last_name || ' ' || COALESCE(s.first_name, '') AS shown "
-               "FROM enrollments e JOIN students s ON s.id=e.student_id WHERE e.academic_year_id=$1",
+               "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id WHERE e.academic_year_id=$1",
                Json::array({yearId}), [&](const RowView& pupil) {
                    if (shell::lowerCase(pupil.text(1)).find(wanted) == std::string::npos) return;
                    named.integer(pupil.integer(0));
@@ -135,12 +136,12 @@ const std::string kNoPupils = R"({"pupils":[],"periods":[],"subjects":[]})";
 }  // namespace
 
 std::string gradeHistory(storage::Database& db, const Json& yearId, const std::optional<std::string>& search) {
-    if (!search) return historyOf(db, std::string(kHistorySql) + kHistoryOrder, Json::array({yearId}));
+    if (!search) return historyOf(db, kHistorySql + kHistoryOrder, Json::array({yearId}));
     const std::string wanted = shell::lowerCase(trimBlanks(*search));
     if (wanted.empty()) return kNoPupils;
     const std::string named = pupilsNamedBy(db, yearId, wanted);
     if (named.empty()) return kNoPupils;
-    return historyOf(db, std::string(kHistorySql) + "AND e.id IN (SELECT value FROM json_each($2)) " + kHistoryOrder,
+    return historyOf(db, kHistorySql + "AND e.id IN (SELECT value FROM json_each($2)) " + kHistoryOrder,
                      Json::array({yearId, named}));
 }
 
