@@ -3,6 +3,7 @@
 //   - each heavy screen, from its side-bar click to its rows drawn (goal 300 ms);
 //   - a search typed in each search box, to the list drawn again (goal 50 ms; median of 5);
 //   - a receipt saved, to its toast and the updated receipts table (goal 300 ms);
+//   - the longest lists, from the command in the page to its parsed rows (goal 50 ms; median of 5);
 //   - the program's resident memory after the heaviest screens (goal under 250 MiB).
 // Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
@@ -13,6 +14,7 @@ import { openTab, rows, signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
 const goalScreenMs = 300;
 const goalKeyMs = 50;
 const goalMemoryMiB = 250;
+const goalListMs = 50;
 const runs = 5;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -78,6 +80,43 @@ const screens = [
   { module: "Tableau de bord", ready: idle },
 ];
 
+// The longest answers of the large school's active year (see lists_bench), each asked `runs`
+// times through the page's own bridge client, from the call to its parsed rows: the median time.
+async function listsInPage(app, yearId) {
+  const lists = [
+    ["payments.receipts", { yearId }],
+    ["students.choices", { yearId }],
+    ["students.list", { yearId }],
+    ["photos.pupils", { yearId }],
+    ["grades.history", { yearId, search: "élève 25" }],
+    ["reports.pupils", { yearId }],
+    ["payroll.list", { yearId }],
+  ];
+  for (const [name, args] of lists) {
+    const times = await app.asyncScript(
+      `const [name, args, runs, done] = arguments;
+       (async () => {
+         const times = [];
+         for (let run = 0; run < runs; run++) {
+           await new Promise((settle) => setTimeout(settle, 200));
+           const start = performance.now();
+           await window.tavelunePage.invokeHost(name, args);
+           times.push(performance.now() - start);
+         }
+         done(times);
+       })().catch(() => done([]));`,
+      [name, args, runs],
+      60000,
+    );
+    if (times.length === 0) {
+      console.log(`${`${name} in the page`.padEnd(40)}      - (refused)`);
+      continue;
+    }
+    const ms = median(times);
+    console.log(`${`${name} in the page`.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalListMs} ms) ${verdict(ms, goalListMs)}`);
+  }
+}
+
 function residentMiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
   return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
@@ -100,6 +139,8 @@ async function measureSchool(withPhotos) {
   try {
     await signUpAndIn(app);
     await app.waitFor(".sidebar");
+    const [{ id: activeYear }] = rows({ dataDir: join(dataHome, appIdentifier) }, "SELECT id FROM academic_years WHERE is_active=1");
+    await listsInPage(app, activeYear);
     for (const screen of screens) {
       const times = [];
       for (let run = 0; run < runs; run++) {
