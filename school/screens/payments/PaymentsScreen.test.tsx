@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
@@ -180,7 +180,9 @@ describe("PaymentsScreen", () => {
     expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", formatAriary(all)]);
     expect(texts(".stat-card strong")[0]).toBe(formatAriary(all));
 
-    // Scrolling down draws the receipts there.
+    // Scrolling down draws the receipts there. The drawing's effects run first, as they do long
+    // before anyone can scroll: one still pending would take the table back to the top after it.
+    await act(async () => {});
     const wrap = document.querySelector(".receipts-table") as HTMLElement;
     wrap.scrollTop = 1000 * receiptRowHeight;
     fireEvent.scroll(wrap);
