@@ -63,11 +63,11 @@ const drawn = () => [...document.querySelectorAll("tr.row")].map((row) => row.te
 const spacers = () => [...document.querySelectorAll<HTMLElement>("tr.row-spacer")].map((row) => row.style.height);
 
 describe("useRowWindow", () => {
-  it("draws the rows in view, spacers for the rest, and later rows once scrolled", () => {
+  it("draws the rows in view and four below, spacers for the rest, and later rows with twelve around once scrolled", () => {
     const { getByTestId } = render(<OwnArea rows={numbers(3000)} />);
-    // The assumed 720 pixels of view: 15 rows, and twelve below.
-    expect(drawn()).toEqual(numbers(27));
-    expect(spacers()).toEqual([`${(3000 - 27) * rowHeight}px`]);
+    // The assumed 720 pixels of view: 15 rows, and four below until the area scrolls.
+    expect(drawn()).toEqual(numbers(19));
+    expect(spacers()).toEqual([`${(3000 - 19) * rowHeight}px`]);
 
     const area = getByTestId("area");
     area.scrollTop = 1000 * rowHeight;
@@ -87,6 +87,8 @@ describe("useRowWindow", () => {
     fireEvent.change(getByLabelText("search"), { target: { value: "ligne 1" } });
     expect(area.scrollTop).toBe(0);
     expect(drawn().slice(0, 3)).toEqual(["ligne 1", "ligne 10", "ligne 11"]);
+    // Drawn anew: four rows below the view again, until the area scrolls.
+    expect(drawn()).toHaveLength(19);
     expect(spacers()).toHaveLength(1);
   });
 });
@@ -110,12 +112,12 @@ describe("useRowWindow, once the area is laid out", () => {
 
   it.each([
     // area height → rows drawn at the top
-    ["a smaller area keeps the rows of the assumed view", 300, 27],
-    ["a taller area draws the rows of its own height", 1200, 36],
+    ["a smaller area keeps the rows of the assumed view", 300, 19],
+    ["a taller area draws the rows of its own height", 1200, 28],
   ])("%s", (_, height, rows) => {
     const sizes = observedSizes();
     const { getByTestId } = render(<OwnArea rows={numbers(3000)} />);
-    expect(drawn()).toEqual(numbers(27));
+    expect(drawn()).toEqual(numbers(19));
     Object.defineProperty(getByTestId("area"), "clientHeight", { configurable: true, value: height });
     sizes.resized();
     expect(drawn()).toEqual(numbers(rows));

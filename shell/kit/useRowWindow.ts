@@ -5,17 +5,20 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObje
 // that thousands of rows scroll as one table.
 export type RowWindow = { first: number; last: number; before: number; after: number };
 
-// Rows drawn beyond each edge of the view, so that a quick scroll shows no blank.
+// Rows drawn beyond each edge of the view once the area scrolls, so that a quick scroll shows no
+// blank. A list drawn anew draws only a few below the view until then: every row more is more for
+// the frame that first shows the list to lay out and paint.
 const rowsAround = 12;
+const rowsBelowAtFirst = 4;
 // The height of the scroll area while the browser cannot tell it (before layout, in tests).
 export const assumedViewport = 720;
 
 // The rows [first, last) of `count` rows of `rowHeight` pixels that meet the view from `scrollTop`
-// over `viewport` pixels, widened by `rowsAround` on each side. `scrollTop` is how far the first
+// over `viewport` pixels, widened by `around` rows on each side. `scrollTop` is how far the first
 // row's top lies above the view's top: negative while the rows start below it.
-export function rowWindow(count: number, rowHeight: number, scrollTop: number, viewport: number): RowWindow {
-  const last = Math.max(0, Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + rowsAround));
-  const first = Math.min(Math.max(0, Math.floor(scrollTop / rowHeight) - rowsAround), last);
+export function rowWindow(count: number, rowHeight: number, scrollTop: number, viewport: number, around = rowsAround): RowWindow {
+  const last = Math.max(0, Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + around));
+  const first = Math.min(Math.max(0, Math.floor(scrollTop / rowHeight) - around), last);
   return { first, last, before: first * rowHeight, after: (count - last) * rowHeight };
 }
 
@@ -26,10 +29,12 @@ export type RowWindowState = RowWindow & {
 };
 
 // The window over `count` rows in the scroll area `ref`. When `rows` changes (a new load, a
-// search that keeps other rows), the area goes back to the top.
+// search that keeps other rows), the area goes back to the top and draws `rowsBelowAtFirst` rows
+// below the view until it scrolls.
 export function useRowWindow(count: number, rowHeight: number, rows: unknown): RowWindowState {
   const ref = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
+  const [scrolled, setScrolled] = useState(false);
   const [viewport, setViewport] = useState(assumedViewport);
 
   // The first drawing takes the view as `assumedViewport` high, without asking the browser for the
@@ -51,14 +56,16 @@ export function useRowWindow(count: number, rowHeight: number, rows: unknown): R
     if (ref.current && awayFromTop.current) ref.current.scrollTop = 0;
     awayFromTop.current = false;
     setScrollTop(0);
+    setScrolled(false);
   }, [rows]);
 
   const onScroll = useCallback((event: UIEvent<HTMLElement>) => {
     const top = event.currentTarget.scrollTop;
     awayFromTop.current = top !== 0;
     setScrollTop(top);
+    setScrolled(true);
   }, []);
-  return { ...rowWindow(count, rowHeight, scrollTop, viewport), ref, onScroll };
+  return { ...rowWindow(count, rowHeight, scrollTop, viewport, scrolled ? rowsAround : rowsBelowAtFirst), ref, onScroll };
 }
 
 const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.after === b.after;
