@@ -80,8 +80,9 @@ const screens = [
   { module: "Tableau de bord", ready: idle },
 ];
 
-// The longest answers of the large school's active year (see lists_bench), each asked `runs`
-// times through the page's own bridge client, from the call to its parsed rows: the median time.
+// The longest answers of the large school's active year (see lists_bench), each asked once to
+// warm up, then `runs` times through the page's own bridge client, from the call to its parsed
+// rows: the median time.
 async function listsInPage(app, yearId) {
   const lists = [
     ["payments.receipts", { yearId }],
@@ -97,6 +98,7 @@ async function listsInPage(app, yearId) {
       `const [name, args, runs, done] = arguments;
        (async () => {
          const times = [];
+         await window.tavelunePage.invokeHost(name, args);
          for (let run = 0; run < runs; run++) {
            await new Promise((settle) => setTimeout(settle, 200));
            const start = performance.now();
