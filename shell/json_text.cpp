@@ -196,22 +196,23 @@ bool isRowList(const nlohmann::json& value) {
 
 std::string writeAnswer(const nlohmann::json& value) {
     if (!isRowList(value)) return writeJson(value);
-    JsonText out;
-    out.beginObject().key(kPackedRowsKey).beginArray().beginArray();
-    for (auto key = value.front().begin(); key != value.front().end(); ++key) out.string(key.key());
-    out.endArray();
+    std::vector<std::string_view> keys;
+    for (auto key = value.front().begin(); key != value.front().end(); ++key) keys.push_back(key.key());
+    PackedRows out(keys);
     for (const auto& row : value) {
-        out.beginArray();
-        for (const auto& field : row) out.value(field);
-        out.endArray();
+        PackedRows::Row values = out.row();
+        for (const auto& field : row) values.value(field);
+        out.endRow();
     }
-    return out.endArray().endObject().take();
+    return out.take();
 }
 
-PackedRows::PackedRows(std::initializer_list<std::string_view> keys, std::initializer_list<std::string_view> shared) {
-    out_.beginObject().key(kPackedRowsKey).beginArray().beginArray();
-    for (std::string_view key : keys) out_.string(key);
-    out_.endArray();
+PackedRows::PackedRows(const std::vector<std::string_view>& keys, const std::vector<std::string_view>& shared)
+    : columns_(keys.size()) {
+    keys_.beginArray();
+    for (std::string_view key : keys) keys_.string(key);
+    keys_.endArray();
+    for (JsonText& column : columns_) column.beginArray();
     for (std::string_view key : shared) shared_.push_back({std::string(key), {}, {}});
     for (SharedColumn& column : shared_) column.values.beginArray();
 }
@@ -227,28 +228,32 @@ std::int64_t PackedRows::share(std::size_t column, std::string_view json) {
 
 std::string PackedRows::take() {
     if (count_ == 0) return "[]";
-    out_.endArray();
+    JsonText out;
+    out.beginObject().key(kPackedColumnsKey).beginArray().written(keys_.text());
+    for (JsonText& column : columns_) out.written(column.endArray().text());
+    out.endArray();
     if (!shared_.empty()) {
-        out_.key(kSharedValuesKey).beginObject();
-        for (SharedColumn& shared : shared_) out_.key(shared.key).written(shared.values.endArray().text());
-        out_.endObject();
+        out.key(kSharedValuesKey).beginObject();
+        for (SharedColumn& shared : shared_) out.key(shared.key).written(shared.values.endArray().text());
+        out.endObject();
     }
-    return out_.endObject().take();
+    return out.endObject().take();
 }
 
 nlohmann::json unpackAnswer(nlohmann::json answer) {
-    if (!answer.is_object() || !answer.contains(kPackedRowsKey)) return answer;
+    if (!answer.is_object() || !answer.contains(kPackedColumnsKey)) return answer;
     const bool withShared = answer.contains(kSharedValuesKey);
     if (answer.size() != (withShared ? 2u : 1u)) return answer;
-    const nlohmann::json& packed = answer[kPackedRowsKey];
+    const nlohmann::json& packed = answer[kPackedColumnsKey];
     const nlohmann::json shared = withShared ? answer[kSharedValuesKey] : nlohmann::json::object();
-    nlohmann::json rows = nlohmann::json::array();
     const nlohmann::json& keys = packed.at(0);
-    for (std::size_t r = 1; r < packed.size(); ++r) {
+    const std::size_t count = keys.empty() ? 0 : packed.at(1).size();
+    nlohmann::json rows = nlohmann::json::array();
+    for (std::size_t r = 0; r < count; ++r) {
         nlohmann::json row = nlohmann::json::object();
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const std::string key = keys[k].get<std::string>();
-            const nlohmann::json& value = packed[r].at(k);
+            const nlohmann::json& value = packed.at(k + 1).at(r);
             row[key] = shared.contains(key) ? shared[key].at(value.get<std::size_t>()) : value;
         }
         rows.push_back(std::move(row));

@@ -63,10 +63,12 @@ private:
 // dump() of the value, as JsonText writes it.
 std::string writeJson(const nlohmann::json& value);
 
-// A long list of objects that all have the same keys travels with its keys written once:
-// {"$rows":[[key…],[value…],[value…]…]}, one array of values per object, in key order. The page's
-// bridge client unpacks it into the same objects, so a list costs about half the bytes.
-inline constexpr const char* kPackedRowsKey = "$rows";
+// A long list of objects that all have the same keys travels with its keys written once, column
+// by column: {"$columns":[[key…],[the first key's values…],[the second key's values…]…]}, each
+// column's values in the order of the objects. The page's bridge client unpacks it into the same
+// objects; a list costs about half the bytes, and a few long arrays read faster than many short
+// ones.
+inline constexpr const char* kPackedColumnsKey = "$columns";
 inline constexpr std::size_t kPackedRowsFrom = 50;
 
 // A hash of texts that looks a std::string key up by a string_view, without copying it first.
@@ -79,20 +81,41 @@ struct TextHash {
 std::string writeAnswer(const nlohmann::json& value);
 
 // A packed list may also carry, under "$shared", the distinct values of columns whose values
-// repeat (a class, a date, a label): {"$rows":[…],"$shared":{"class_name":[v0,v1…]}}; such a
+// repeat (a class, a date, a label): {"$columns":[…],"$shared":{"class_name":[v0,v1…]}}; such a
 // column's value in a row is then the index of its value in that list.
 inline constexpr const char* kSharedValuesKey = "$shared";
 
-// Writes {"$rows":[keys, then one values array per row]} from rows given one by one; the columns
-// named in `shared` are written through share().
+// Writes {"$columns":[keys, then one array of values per key]} from rows given one by one; the
+// columns named in `shared` are written through share().
 class PackedRows {
 public:
-    explicit PackedRows(std::initializer_list<std::string_view> keys, std::initializer_list<std::string_view> shared = {});
-    JsonText& row() { return out_.beginArray(); }  // the row's values follow, then endRow()
-    void endRow() {
-        out_.endArray();
-        ++count_;
+    explicit PackedRows(const std::vector<std::string_view>& keys, const std::vector<std::string_view>& shared = {});
+
+    // One row's values, given in key order.
+    class Row {
+    public:
+        explicit Row(PackedRows& rows) : rows_(rows) {}
+        Row& integer(std::int64_t value) { return next([&](JsonText& column) { column.integer(value); }); }
+        Row& real(double value) { return next([&](JsonText& column) { column.real(value); }); }
+        Row& string(std::string_view text) { return next([&](JsonText& column) { column.string(text); }); }
+        Row& null() { return next([](JsonText& column) { column.null(); }); }
+        Row& value(const nlohmann::json& value) { return next([&](JsonText& column) { column.value(value); }); }
+        // Text already written as JSON, taken as one value.
+        Row& written(std::string_view json) { return next([&](JsonText& column) { column.written(json); }); }
+
+    private:
+        template <class Write>
+        Row& next(Write&& write) {
+            write(rows_.columns_.at(rows_.nextColumn_++));
+            return *this;
+        }
+        PackedRows& rows_;
+    };
+    Row row() {  // the row's values follow, then endRow()
+        nextColumn_ = 0;
+        return Row(*this);
     }
+    void endRow() { ++count_; }
     // The index to write for a value of the shared column `column` (one of `shared`, by its
     // position there), given as JSON text; a value met for the first time is added to the list.
     std::int64_t share(std::size_t column, std::string_view json);
@@ -105,7 +128,9 @@ private:
         JsonText values;
         std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOf;
     };
-    JsonText out_;
+    JsonText keys_;
+    std::vector<JsonText> columns_;
+    std::size_t nextColumn_ = 0;
     std::size_t count_ = 0;
     std::vector<SharedColumn> shared_;
 };

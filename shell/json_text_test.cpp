@@ -82,11 +82,11 @@ TEST(PackedAnswers, LongListsOfSameKeysTravelPackedAndUnpackToTheSameObjects) {
         {"a row without one key", odd, false},
         {"a row with other keys", renamed, false},
         {"a list of numbers", Json(std::vector<int>(kPackedRowsFrom, 4)), false},
-        {"an object", Json{{"$rows", 1}, {"b", 2}}, false},
+        {"an object", Json{{"$columns", 1}, {"b", 2}}, false},
     };
     for (const Case& c : cases) {
         const std::string text = writeAnswer(c.answer);
-        EXPECT_EQ(text.starts_with("{\"$rows\":[["), c.packed) << c.what;
+        EXPECT_EQ(text.starts_with("{\"$columns\":[["), c.packed) << c.what;
         if (!c.packed) {
             EXPECT_EQ(text, writeJson(c.answer)) << c.what;
         }
@@ -103,7 +103,7 @@ TEST(PackedAnswers, RowsWrittenOneByOneUnpackInKeyOrder) {
     rows.row().null().written("[2,3]");
     rows.endRow();
     const std::string text = rows.take();
-    EXPECT_EQ(text, R"({"$rows":[["a","b"],[1,"un"],[null,[2,3]]]})");
+    EXPECT_EQ(text, R"({"$columns":[["a","b"],[1,null],["un",[2,3]]]})");
     EXPECT_EQ(unpackAnswer(Json::parse(text)), Json::parse(R"([{"a":1,"b":"un"},{"a":null,"b":[2,3]}])"));
 }
 
@@ -116,12 +116,12 @@ TEST(PackedAnswers, SharedColumnsCarryEachDistinctValueOnceAndUnpackToTheSameObj
         rows.endRow();
     }
     const std::string text = rows.take();
-    EXPECT_EQ(text, R"({"$rows":[["a","b","c"],[1,0,0],[2,0,1],[3,1,0],[4,2,2]],)"
+    EXPECT_EQ(text, R"({"$columns":[["a","b","c"],[1,2,3,4],[0,0,1,2],[0,1,0,2]],)"
                     R"("$shared":{"b":["6e A",null,"5e"],"c":[["Écolage"],null,[]]}})");
     EXPECT_EQ(unpackAnswer(Json::parse(text)), Json::parse(R"([{"a":1,"b":"6e A","c":["Écolage"]},{"a":2,"b":"6e A","c":null},)"
                                                            R"({"a":3,"b":null,"c":["Écolage"]},{"a":4,"b":"5e","c":[]}])"));
-    // Any other object holding "$rows" is an answer of its own.
-    const Json other = Json::parse(R"({"$rows":[["a"],[0]],"$shared":{"a":[1]},"more":2})");
+    // Any other object holding "$columns" is an answer of its own.
+    const Json other = Json::parse(R"({"$columns":[["a"],[0]],"$shared":{"a":[1]},"more":2})");
     EXPECT_EQ(unpackAnswer(other), other);
     PackedRows none({"a"}, {"a"});
     EXPECT_EQ(none.take(), "[]");

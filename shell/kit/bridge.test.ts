@@ -45,7 +45,7 @@ describe("invokeHost", () => {
 
 describe("packed lists", () => {
   it("unpacks a list whose keys come once into the same objects, keys in order", async () => {
-    hostAnswering(JSON.stringify({ $rows: [["amount", "categories", "id"], [1500, ["Écolage"], 1], [0, [], null]] }));
+    hostAnswering(JSON.stringify({ $columns: [["amount", "categories", "id"], [1500, 0], [["Écolage"], []], [1, null]] }));
     const rows = await invokeHost<Record<string, unknown>[]>("payments.receipts", { yearId: 1 });
     expect(rows).toEqual([
       { amount: 1500, categories: ["Écolage"], id: 1 },
@@ -57,7 +57,7 @@ describe("packed lists", () => {
   it("puts back the values of shared columns from their indexes, each row with its own copy", async () => {
     hostAnswering(
       JSON.stringify({
-        $rows: [["amount", "categories", "class_name"], [1500, 0, 1], [800, 1, 1], [0, 0, 0]],
+        $columns: [["amount", "categories", "class_name"], [1500, 800, 0], [0, 1, 0], [1, 1, 0]],
         $shared: { categories: [["Écolage"], ["Cantine · mai 2025", "Écolage"]], class_name: [null, "6e A"] },
       }),
     );
@@ -72,10 +72,12 @@ describe("packed lists", () => {
   });
 
   it.each([
-    ["an object with other keys", { $rows: [["a"], [1]], other: 2 }],
-    ["an object whose shared values are no lists", { $rows: [["a"], [0]], $shared: { a: 3 } }],
-    ["an object with shared values and other keys", { $rows: [["a"], [0]], $shared: { a: [1] }, other: 2 }],
-    ["an object whose $rows is no list", { $rows: 3 }],
+    ["an object with other keys", { $columns: [["a"], [1]], other: 2 }],
+    ["an object whose shared values are no lists", { $columns: [["a"], [0]], $shared: { a: 3 } }],
+    ["an object with shared values and other keys", { $columns: [["a"], [0]], $shared: { a: [1] }, other: 2 }],
+    ["an object whose $columns is no list", { $columns: 3 }],
+    ["an object whose columns are no lists", { $columns: [["a"], 1] }],
+    ["an object with fewer columns than keys", { $columns: [["a", "b"], [1]] }],
     ["a plain list", [{ a: 1 }]],
   ])("leaves %s as it is", async (_, answer) => {
     hostAnswering(JSON.stringify(answer));

@@ -28,12 +28,13 @@ async function collect(ticket: string): Promise<string> {
   throw new Error("La réponse de l’application n’a pas pu être lue. Réessayez.");
 }
 
-// A long list of objects with the same keys comes packed, its keys written once:
-// {"$rows": [[key…], [value…]…]}. It is unpacked into the same objects, keys in the same order.
-// It may also carry, under "$shared", the distinct values of columns whose values repeat
-// ({"class_name": [v0, v1…]}): such a column's value in a row is the index of its value there. A
-// shared list or object is copied into each row, so that no two rows hold the same one.
-const packedRowsKey = "$rows";
+// A long list of objects with the same keys comes packed, its keys written once and its values
+// column by column: {"$columns": [[key…], [the first key's values…], [the second key's…]…]}. It is
+// unpacked into the same objects, keys in the same order. It may also carry, under "$shared", the
+// distinct values of columns whose values repeat ({"class_name": [v0, v1…]}): such a column's
+// value in a row is the index of its value there. A shared list or object is copied into each
+// row, so that no two rows hold the same one.
+const packedColumnsKey = "$columns";
 const sharedValuesKey = "$shared";
 
 type SharedValues = Record<string, unknown[]>;
@@ -53,22 +54,24 @@ function ownCopy(value: unknown): unknown {
 function unpacked(answer: unknown): unknown {
   if (answer === null || typeof answer !== "object" || Array.isArray(answer)) return answer;
   const record = answer as Record<string, unknown>;
-  const packed = record[packedRowsKey];
+  const packed = record[packedColumnsKey];
   const shared = record[sharedValuesKey];
   const withShared = shared !== undefined;
-  if (!Array.isArray(packed) || Object.keys(record).length !== (withShared ? 2 : 1)) return answer;
+  if (!Array.isArray(packed) || !packed.every(Array.isArray) || Object.keys(record).length !== (withShared ? 2 : 1)) return answer;
   if (withShared && !isSharedValues(shared)) return answer;
-  const keys = packed[0] as string[];
+  const [keys, ...columns] = packed as [string[], ...unknown[][]];
+  if (keys === undefined || columns.length !== keys.length) return answer;
   const lists = keys.map((key) => (withShared ? shared[key] : undefined));
-  const rows: Record<string, unknown>[] = new Array(packed.length - 1);
-  for (let r = 1; r < packed.length; r++) {
-    const values = packed[r] as unknown[];
+  const count = columns.length > 0 ? columns[0].length : 0;
+  const rows: Record<string, unknown>[] = new Array(count);
+  for (let r = 0; r < count; r++) {
     const row: Record<string, unknown> = {};
     for (let k = 0; k < keys.length; k++) {
       const list = lists[k];
-      row[keys[k]] = list ? ownCopy(list[values[k] as number]) : values[k];
+      const value = columns[k][r];
+      row[keys[k]] = list ? ownCopy(list[value as number]) : value;
     }
-    rows[r - 1] = row;
+    rows[r] = row;
   }
   return rows;
 }

@@ -40,7 +40,7 @@ test("large answers: a year of receipts comes whole and in order through the tic
          const ticket = reply.startsWith("\\u001fanswer:") ? reply.slice(8) : null;
          const fetched = async (path) => { try { const r = await fetch(path); return r.ok ? await r.text() : null; } catch { return null; } };
          const text = ticket ? await fetched("/answers/" + ticket) : null;
-         done({ ticket: !!ticket, rows: text ? JSON.parse(text).$rows.length - 1 : -1, again: await fetched("/answers/" + ticket), made: await fetched("/answers/" + "0".repeat(32)) });
+         done({ ticket: !!ticket, rows: text ? JSON.parse(text).$columns[1].length : -1, again: await fetched("/answers/" + ticket), made: await fetched("/answers/" + "0".repeat(32)) });
        })();`,
       [yearId],
     );
