@@ -45,14 +45,14 @@ void writeCompactNumber(shell::JsonText& out, const RowView& row, int column) {
 class TextList {
 public:
     std::size_t indexOf(std::string_view text) {
-        const auto [place, added] = indexes_.try_emplace(std::string(text), indexes_.size());
-        if (added) texts_.string(text);
-        return place->second;
+        if (const auto found = indexes_.find(text); found != indexes_.end()) return found->second;
+        texts_.string(text);
+        return indexes_.emplace(std::string(text), indexes_.size()).first->second;
     }
     std::string take() { return texts_.endArray().take(); }
 
 private:
-    std::unordered_map<std::string, std::size_t> indexes_;
+    std::unordered_map<std::string, std::size_t, shell::TextHash, std::equal_to<>> indexes_;
     shell::JsonText texts_ = [] {
         shell::JsonText list;
         list.beginArray();
