@@ -62,6 +62,21 @@ Json plainSummaries(const Json& lines) {
 struct PupilsWithAndWithoutPhotos : ::testing::Test, tavelune::testing::ScreenCommands {
     Json year;
 
+    // The year's payment lines by the plain joins on the pupils' table.
+    Json plainLinesOf(const Json& yearId) {
+        return rows(std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
+                                "p.mobile_operator, p.reference, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, "
+                                "c.name AS class_name, COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, "
+                                "COALESCE(NULLIF(p.batch_id,''),'LEGACY-'||p.id) AS receipt_key FROM payments p "
+                                "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
+                                "LEFT JOIN classes c ON c.id=e.class_id "
+                                "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
+                                "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
+                                "LEFT JOIN activities a ON a.id=p.activity_id "
+                                "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC"),
+                    Json::array({yearId}));
+    }
+
     void SetUp() override {
         registerStudentsCommands(table);
         registerPhotosCommands(table);
@@ -126,18 +141,7 @@ TEST_F(PupilsWithAndWithoutPhotos, EachListMatchesThePlainQueryOnThePupilsTable)
 }
 
 TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceRowsMatchThePlainReading) {
-    const Json plainLines = rows(
-        std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
-                    "p.mobile_operator, p.reference, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, "
-                    "c.name AS class_name, COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, "
-                    "COALESCE(NULLIF(p.batch_id,''),'LEGACY-'||p.id) AS receipt_key FROM payments p "
-                    "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
-                    "LEFT JOIN classes c ON c.id=e.class_id "
-                    "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
-                    "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
-                    "LEFT JOIN activities a ON a.id=p.activity_id "
-                    "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC"),
-        Json::array({year}));
+    const Json plainLines = plainLinesOf(year);
     EXPECT_EQ(paymentLines(*db, year).dump(), plainLines.dump());
     const Json receipts = ok("payments.receipts", {{"yearId", year}});
     ASSERT_GT(receipts.size(), 100u);
@@ -152,6 +156,52 @@ TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceRowsMatchThePlainReading) {
                    Json::array({year}))
                   .dump());
     EXPECT_EQ(finance.pupils.dump(), ok("payments.pupils", {{"yearId", year}}).dump());
+}
+
+// The receipts read their lines' names apart from the lines: here lines point to whatever an old
+// file without its foreign keys may hold, and the receipts still are the plain reading's.
+TEST_F(PupilsWithAndWithoutPhotos, ReceiptsMatchThePlainReadingWhateverTheirLinesPointTo) {
+    const std::int64_t otherYear = count("SELECT MIN(academic_year_id) FROM enrollments");
+    ASSERT_NE(otherYear, year.get<std::int64_t>());
+    const Json params = Json::array({year, otherYear});
+    db->onWriter([&](storage::Connection& c) {
+        c.exec("PRAGMA foreign_keys = OFF");
+        const char* odd[] = {
+            // A legacy category, a fee type gone (its category then names the line), nothing at all.
+            "INSERT INTO payment_categories (academic_year_id,name) VALUES ($1,'Cantine')",
+            "UPDATE payments SET fee_type_id=NULL, activity_id=NULL, category_id=(SELECT MAX(id) FROM payment_categories) "
+            "WHERE academic_year_id=$1 AND id%11=0",
+            "UPDATE payments SET fee_type_id=999999, category_id=(SELECT MAX(id) FROM payment_categories) "
+            "WHERE academic_year_id=$1 AND id%13=0",
+            "UPDATE payments SET fee_type_id=NULL, activity_id=NULL, category_id=NULL WHERE academic_year_id=$1 AND id%17=0",
+            "INSERT INTO payment_categories (academic_year_id,name) VALUES ($1,'')",
+            "UPDATE payments SET fee_type_id=NULL, activity_id=NULL, period_month='', "
+            "category_id=(SELECT MAX(id) FROM payment_categories) WHERE academic_year_id=$1 AND id%31=0",
+            // A class gone; enrolments gone, not a number, of another year; a pupil gone.
+            "UPDATE enrollments SET class_id=888888 WHERE id=(SELECT MAX(enrollment_id) FROM payments WHERE academic_year_id=$1)",
+            "UPDATE payments SET enrollment_id=999999 WHERE academic_year_id=$1 AND id%19=0",
+            "UPDATE payments SET enrollment_id='abc' WHERE academic_year_id=$1 AND id%23=0",
+            "UPDATE payments SET enrollment_id=(SELECT MIN(id) FROM enrollments WHERE academic_year_id=$2) "
+            "WHERE academic_year_id=$1 AND id%29=0",
+            "DELETE FROM students WHERE id=(SELECT e.student_id FROM enrollments e WHERE e.academic_year_id=$1 "
+            "ORDER BY e.id LIMIT 1 OFFSET 3)",
+        };
+        for (const char* sql : odd) c.execute(sql, std::string(sql).find("$2") != std::string::npos ? params : Json::array({year}));
+        c.exec("PRAGMA foreign_keys = ON");
+    });
+    const Json plainLines = plainLinesOf(year);
+    ASSERT_LT(plainLines.size(), static_cast<std::size_t>(count("SELECT COUNT(*) FROM payments WHERE academic_year_id=$1", Json::array({year}))));
+    const Json plain = plainSummaries(plainLines);
+    for (const char* shown : {"Cantine", "Paiement", ""}) {
+        EXPECT_NE(plain.dump().find(std::string("[\"") + shown + "\""), std::string::npos) << shown;
+    }
+    EXPECT_NE(plain.dump().find("\"class_name\":null"), std::string::npos);
+    EXPECT_EQ(ok("payments.receipts", {{"yearId", year}}).dump(), plain.dump());
+    // One receipt read by itself reads its names one by one: the same summary.
+    for (std::size_t i = 0; i < plain.size(); i += 7) {
+        EXPECT_EQ(ok("payments.receipt", {{"yearId", year}, {"receiptKey", plain[i]["receipt_key"]}}), Json::array({plain[i]}))
+            << plain[i]["receipt_key"];
+    }
 }
 
 TEST_F(PupilsWithAndWithoutPhotos, APhotoSavedOrRemovedShowsAtOnce) {

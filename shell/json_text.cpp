@@ -219,11 +219,15 @@ PackedRows::PackedRows(const std::vector<std::string_view>& keys, const std::vec
 
 std::int64_t PackedRows::share(std::size_t column, std::string_view json) {
     SharedColumn& shared = shared_.at(column);
-    if (const auto found = shared.indexOf.find(json); found != shared.indexOf.end()) return found->second;
-    const auto index = static_cast<std::int64_t>(shared.indexOf.size());
-    shared.indexOf.emplace(std::string(json), index);
-    shared.values.written(json);
-    return index;
+    // Rows in order often repeat the value of the row before (a date, a class): no lookup then.
+    if (shared.last && shared.last->first == json) return shared.last->second;
+    auto found = shared.indexOf.find(json);
+    if (found == shared.indexOf.end()) {
+        found = shared.indexOf.emplace(std::string(json), static_cast<std::int64_t>(shared.indexOf.size())).first;
+        shared.values.written(json);
+    }
+    shared.last = &*found;
+    return found->second;
 }
 
 std::string PackedRows::take() {

@@ -127,6 +127,7 @@ private:
         std::string key;
         JsonText values;
         std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOf;
+        const decltype(indexOf)::value_type* last = nullptr;  // the value shared last
     };
     JsonText keys_;
     std::vector<JsonText> columns_;

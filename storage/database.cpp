@@ -99,6 +99,23 @@ void Database::eachRow(const std::string& sql, const Json& params, const std::fu
     withReader([&](Connection& c) { c.eachRow(sql, params, onRow); });
 }
 
+void Database::readTogether(const std::function<void(Connection&)>& reads) {
+    withReader([&](Connection& c) {
+        if (!sqlite3_get_autocommit(c.handle())) return reads(c);
+        c.exec("BEGIN");
+        try {
+            reads(c);
+        } catch (...) {
+            try {
+                c.exec("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+        c.exec("COMMIT");
+    });
+}
+
 Json Database::selectOne(const std::string& sql, const Json& params) {
     Json rows = select(sql, params);
     return rows.empty() ? Json(nullptr) : rows.front();

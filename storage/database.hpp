@@ -37,6 +37,9 @@ public:
     Json select(const std::string& sql, const Json& params = Json::array());
     void eachRow(const std::string& sql, const Json& params, const std::function<void(const RowView&)>& onRow);
     Json selectOne(const std::string& sql, const Json& params = Json::array());  // first row or null
+    // Several reads that must see one state of the database: on one reader connection inside one
+    // read transaction (inside a write job, on the job's connection).
+    void readTogether(const std::function<void(Connection&)>& reads);
     ExecuteResult execute(const std::string& sql, const Json& params = Json::array());
 
     // Several statements as one queued job inside one transaction: all or nothing. Inside the job,

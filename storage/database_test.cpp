@@ -163,6 +163,31 @@ TEST_F(DatabaseTest, ReadsInsideAWriteJobSeeItsOwnWrites) {
     EXPECT_EQ(db.select("SELECT v FROM t"), (Json::array({{{"v", "en cours"}}})));
 }
 
+TEST_F(DatabaseTest, ReadsTogetherSeeOneStateThoughAWriteCommitsBetweenThem) {
+    Database& db = make();
+    db.execute("INSERT INTO t (v) VALUES ('avant')");
+    Json first, second;
+    db.readTogether([&](Connection& c) {
+        first = c.select("SELECT v FROM t");
+        db.execute("INSERT INTO t (v) VALUES ('pendant')");  // committed by the writer meanwhile
+        second = c.select("SELECT v FROM t");
+    });
+    EXPECT_EQ(first, (Json::array({{{"v", "avant"}}})));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM t")[0]["n"], 2);
+    // Reads that fail half-way leave no transaction open on their connection: the next reads see
+    // what was written since.
+    EXPECT_EQ(failureOf([&] {
+                  db.readTogether([](Connection& c) {
+                      c.select("SELECT v FROM t");
+                      throw std::runtime_error("interrompu");
+                  });
+              }),
+              "interrompu");
+    db.execute("INSERT INTO t (v) VALUES ('après')");
+    db.readTogether([&](Connection& c) { EXPECT_EQ(c.select("SELECT v FROM t").size(), 3u); });
+}
+
 TEST_F(DatabaseTest, ReadsAndWritesWithResults) {
     Database& db = make();
     const ExecuteResult first = db.execute("INSERT INTO t (v) VALUES ($1)", Json::array({"a"}));

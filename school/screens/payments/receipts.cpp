@@ -7,6 +7,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
 #include "school/pupils_without_photo.hpp"
+#include "school/screens/payments/line_names.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "shell/json_text.hpp"
 
@@ -38,6 +39,16 @@ std::string paymentLinesSql(const std::string& receiptKey) {
            "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
            "LEFT JOIN activities a ON a.id=p.activity_id "
            "WHERE p.academic_year_id=$1" + ofReceipt + " ORDER BY p.payment_date DESC, p.id DESC";
+}
+
+// The year's lines as paymentLinesSql lists them, with the ids of what it joins in place of the
+// names: the names are read once per id (LineNames).
+std::string yearLinesSql(const std::string& receiptKey) {
+    const std::string ofReceipt = receiptKey.empty() ? "" : std::string(" AND ") + kReceiptKeySql + "=$2";
+    return std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
+                       "p.mobile_operator, p.reference, p.enrollment_id, p.fee_type_id, p.category_id, p.activity_id, ") +
+           kReceiptKeySql + " AS receipt_key FROM payments p WHERE p.academic_year_id=$1" + ofReceipt +
+           " ORDER BY p.payment_date DESC, p.id DESC";
 }
 
 Json paymentParams(const Json& yearId, const std::string& receiptKey) {
@@ -72,13 +83,13 @@ std::string_view textOrEmpty(const storage::RowView& row, int column) {
 class LineLabels {
 public:
     // The label of a line of this category (null as empty) and month (null as empty).
-    std::string_view of(const storage::RowView& row, int category, int month) {
-        key_.assign(textOrEmpty(row, category));
+    std::string_view of(const Json& category, const storage::RowView& row, int month) {
+        key_.assign(category.is_string() ? category.get_ref<const std::string&>() : std::string());
         key_ += '\x1f';
         key_ += textOrEmpty(row, month);
         if (const auto found = labels_.find(key_); found != labels_.end()) return found->second;
         shell::JsonText label;
-        label.string(lineLabel(row.value(category), row.value(month)));
+        label.string(lineLabel(category, row.value(month)));
         return labels_.emplace(key_, label.take()).first->second;
     }
 
@@ -90,9 +101,9 @@ private:
 }  // namespace
 
 std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
-    // The columns of paymentLinesSql, by position.
-    enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Student,
-                  ClassName, Category, ReceiptKey };
+    // The columns of yearLinesSql, by position.
+    enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Enrolment,
+                  FeeType, LegacyCategory, Activity, ReceiptKey };
     // The summary's keys, in order; the values of the last seven repeat from receipt to receipt
     // (a year has a few classes, dates and labels for thousands of receipts): each is written once.
     shell::PackedRows out({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date",
@@ -106,6 +117,11 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
         scratch.column(row, column);
         return out.share(shared, scratch.text());
     };
+    // A pupil's and a class's index, made once per enrolment.
+    struct SharedNames {
+        std::int64_t student = -1, className = -1;
+    };
+    std::unordered_map<const LineNames::Enrolment*, SharedNames> sharedOfEnrolment;
     const auto columnText = [&](const storage::RowView& row, int column) {
         scratch.clear();
         scratch.column(row, column);
@@ -121,28 +137,42 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     };
     std::vector<Summary> summaries;
     std::unordered_map<std::string, std::size_t, shell::TextHash, std::equal_to<>> indexOfKey;
+    auto lastReceipt = indexOfKey.end();
     LineLabels labels;
-    // Rows are read as they come rather than built as a list of objects first.
-    db.eachRow(paymentLinesSql(receiptKey), paymentParams(yearId, receiptKey), [&](const storage::RowView& row) {
-        const std::string_view key = textOrEmpty(row, ReceiptKey);
-        auto found = indexOfKey.find(key);
-        if (found == indexOfKey.end()) {
-            found = indexOfKey.emplace(std::string(key), summaries.size()).first;
-            Summary& summary = summaries.emplace_back();
-            summary.categories.beginArray();
-            summary.className = shareColumn(SharedClass, row, ClassName);
-            summary.method = shareColumn(SharedMethod, row, Method);
-            summary.mobileOperator = shareColumn(SharedOperator, row, MobileOperator);
-            summary.paymentDate = shareColumn(SharedDate, row, PaymentDate);
-            summary.reference = shareColumn(SharedReference, row, Reference);
-            summary.student = shareColumn(SharedStudent, row, Student);
-            summary.id = columnText(row, Id);
-            summary.receiptKey = columnText(row, ReceiptKey);
-            summary.receiptNumber = columnText(row, ReceiptNumber);
-        }
-        Summary& summary = summaries[found->second];
-        summary.categories.written(labels.of(row, Category, PeriodMonth));
-        summary.amount += amountOf(row, Amount);
+    // Rows are read as they come rather than built as a list of objects first; the names of the
+    // lines' enrolments and categories are read in the same transaction, so that they match the lines.
+    db.readTogether([&](storage::Connection& connection) {
+        LineNames names(connection, yearId, receiptKey.empty());
+        connection.eachRow(yearLinesSql(receiptKey), paymentParams(yearId, receiptKey), [&](const storage::RowView& row) {
+            const LineNames::Enrolment* enrolment = names.enrolment(row, Enrolment);
+            if (!enrolment) return;
+            const std::string_view key = textOrEmpty(row, ReceiptKey);
+            // A receipt's lines mostly come one after the other: the line before's receipt first.
+            auto found = lastReceipt != indexOfKey.end() && lastReceipt->first == key ? lastReceipt : indexOfKey.find(key);
+            if (found == indexOfKey.end()) {
+                found = indexOfKey.emplace(std::string(key), summaries.size()).first;
+                Summary& summary = summaries.emplace_back();
+                summary.categories.beginArray();
+                auto [shared, isNew] = sharedOfEnrolment.try_emplace(enrolment);
+                if (isNew) {
+                    shared->second.student = out.share(SharedStudent, enrolment->student);
+                    shared->second.className = out.share(SharedClass, enrolment->className);
+                }
+                summary.className = shared->second.className;
+                summary.method = shareColumn(SharedMethod, row, Method);
+                summary.mobileOperator = shareColumn(SharedOperator, row, MobileOperator);
+                summary.paymentDate = shareColumn(SharedDate, row, PaymentDate);
+                summary.reference = shareColumn(SharedReference, row, Reference);
+                summary.student = shared->second.student;
+                summary.id = columnText(row, Id);
+                summary.receiptKey = columnText(row, ReceiptKey);
+                summary.receiptNumber = columnText(row, ReceiptNumber);
+            }
+            lastReceipt = found;
+            Summary& summary = summaries[found->second];
+            summary.categories.written(labels.of(names.category(row, FeeType, LegacyCategory, Activity), row, PeriodMonth));
+            summary.amount += amountOf(row, Amount);
+        });
     });
     for (Summary& summary : summaries) {
         const std::int64_t categories = out.share(Categories, summary.categories.endArray().text());

@@ -1,0 +1,75 @@
+#include "school/screens/payments/line_names.hpp"
+
+#include <tuple>
+
+#include "school/pupils_without_photo.hpp"
+#include "shell/json_text.hpp"
+
+namespace tavelune::school {
+namespace {
+
+std::string enrolmentsSql(const char* which) {
+    return std::string("SELECT e.id, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, c.name AS class_name "
+                       "FROM enrollments e JOIN ") +
+           kPupilsWithoutPhoto + " ON s.id=e.student_id LEFT JOIN classes c ON c.id=e.class_id WHERE " + which;
+}
+
+std::string columnJson(const storage::RowView& row, int column) {
+    shell::JsonText text;
+    text.column(row, column);
+    return text.take();
+}
+
+// The id a column holds, when it can match an integer primary key.
+std::optional<std::int64_t> idIn(const storage::RowView& row, int column) {
+    if (row.type(column) != storage::RowView::Type::Integer) return std::nullopt;
+    return row.integer(column);
+}
+
+}  // namespace
+
+LineNames::LineNames(storage::Connection& connection, const Json& yearId, bool wholeYear) : connection_(connection) {
+    if (!wholeYear) return;
+    connection_.eachRow(enrolmentsSql("e.academic_year_id=$1"), Json::array({yearId}),
+                        [&](const storage::RowView& row) { keepEnrolment(row); });
+}
+
+void LineNames::keepEnrolment(const storage::RowView& row) {
+    enrolments_[row.integer(0)] = Enrolment{columnJson(row, 1), columnJson(row, 2)};
+}
+
+const LineNames::Enrolment* LineNames::enrolment(const storage::RowView& row, int column) {
+    const std::optional<std::int64_t> id = idIn(row, column);
+    if (!id) return nullptr;
+    auto found = enrolments_.find(*id);
+    if (found == enrolments_.end()) {
+        // An enrolment of another year, or every enrolment when the year's were not read at once.
+        found = enrolments_.emplace(*id, std::nullopt).first;
+        connection_.eachRow(enrolmentsSql("e.id=$1"), Json::array({*id}), [&](const storage::RowView& match) { keepEnrolment(match); });
+    }
+    return found->second ? &*found->second : nullptr;
+}
+
+const Json& LineNames::nameIn(Names& names, const char* table, const storage::RowView& row, int column) {
+    static const Json missing;
+    const std::optional<std::int64_t> id = idIn(row, column);
+    if (!id) return missing;
+    auto found = names.find(*id);
+    if (found == names.end()) {
+        const Json rows = connection_.select(std::string("SELECT name FROM ") + table + " WHERE id=$1", Json::array({*id}));
+        found = names.emplace(*id, rows.empty() ? Json() : rows[0]["name"]).first;
+    }
+    return found->second;
+}
+
+const Json& LineNames::category(const storage::RowView& row, int feeType, int legacyCategory, int activity) {
+    static const Json payment = "Paiement";
+    for (const auto& [names, table, column] : {std::tuple{&feeTypes_, "payment_fee_types", feeType},
+                                               std::tuple{&legacyCategories_, "payment_categories", legacyCategory},
+                                               std::tuple{&activities_, "activities", activity}}) {
+        if (const Json& name = nameIn(*names, table, row, column); !name.is_null()) return name;
+    }
+    return payment;
+}
+
+}  // namespace tavelune::school

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "storage/connection.hpp"
+
+namespace tavelune::school {
+
+using storage::Json;
+
+// The names a year's payment lines point to by id (the pupil and class of the line's enrolment, the
+// name of its fee type, legacy category or activity), each read once per id instead of joined again
+// on each of thousands of lines. The values are those of the joins of paymentLines: read on one
+// connection that stays inside one read transaction while this is in use.
+class LineNames {
+public:
+    // An enrolment's pupil (last name, a space, first name) and class name, each as JSON text.
+    struct Enrolment {
+        std::string student;
+        std::string className;
+    };
+
+    // Reads every enrolment of the year at once when `wholeYear`, else each enrolment when first asked.
+    LineNames(storage::Connection& connection, const Json& yearId, bool wholeYear);
+
+    // The enrolment the column points to; none when it or its pupil is missing (such a line is left
+    // out, as by the inner joins).
+    const Enrolment* enrolment(const storage::RowView& row, int column);
+
+    // The line's category: its fee type's name, else its legacy category's, else its activity's,
+    // else "Paiement".
+    const Json& category(const storage::RowView& row, int feeType, int legacyCategory, int activity);
+
+private:
+    using Names = std::unordered_map<std::int64_t, Json>;  // null when the row is missing
+    void keepEnrolment(const storage::RowView& row);
+    const Json& nameIn(Names& names, const char* table, const storage::RowView& row, int column);
+
+    storage::Connection& connection_;
+    std::unordered_map<std::int64_t, std::optional<Enrolment>> enrolments_;
+    Names feeTypes_, legacyCategories_, activities_;
+};
+
+}  // namespace tavelune::school
