@@ -26,8 +26,11 @@ function endComesIntoView(inView = true) {
   act(() => watch.callback([entry], {} as IntersectionObserver));
 }
 
+// Each count a drawing of the cards was given.
+let drawings: number[] = [];
 function Cards({ total, resetKey }: { total: number; resetKey: string }) {
   const shown = useShownCount(total, resetKey, 3);
+  drawings.push(shown.count);
   return (
     <>
       <ul>
@@ -76,8 +79,12 @@ describe("useShownCount", () => {
       expect(drawn()).toBe(6);
       rerender(<Cards total={9} resetKey="a" />);
       expect(drawn()).toBe(6);
+      drawings = [];
       rerender(<Cards total={9} resetKey="b" />);
       expect(drawn()).toBe(3);
+      // Not even one drawing of the six cards of the old key.
+      expect(drawings).not.toContain(6);
+      expect(drawings.length).toBeGreaterThan(0);
     });
 
     it("never draws more than there are items", () => {

@@ -14,10 +14,20 @@ export type ShownCount = {
 // step again. Where the browser cannot tell what is in view, every item is drawn.
 export function useShownCount(total: number, resetKey: unknown, step = 40): ShownCount {
   const observable = typeof IntersectionObserver !== "undefined";
-  const [count, setCount] = useState(step);
+  const [steps, setSteps] = useState({ resetKey, step, count: step });
   const [element, setElement] = useState<Element | null>(null);
 
-  useEffect(() => setCount(step), [resetKey, step]);
+  // A new key starts again in the drawing that brings it, not in an effect after it: the items of
+  // the old count would be drawn once for nothing, and taken away in the frame after.
+  let count = steps.count;
+  if (!Object.is(steps.resetKey, resetKey) || steps.step !== step) {
+    count = step;
+    setSteps({ resetKey, step, count });
+  }
+  const setCount = useCallback(
+    (next: (current: number) => number) => setSteps((current) => ({ ...current, count: next(current.count) })),
+    [],
+  );
 
   // A new observer each time the count grows: its first report tells whether the end is still in
   // view, and if so the next step follows.
