@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -109,7 +110,10 @@ public:
         std::vector<double> times;
         for (int i = 0; i < kRuns; ++i) {
             const auto start = Clock::now();
-            const shell::Outcome outcome = dispatcher_.runNow(*command, args);
+            // As the program runs it: a reading command on the readers' thread.
+            std::promise<shell::Outcome> answered;
+            dispatcher_.dispatch(name, args, [&](const shell::Outcome& outcome) { answered.set_value(outcome); });
+            const shell::Outcome outcome = answered.get_future().get();
             if (!outcome.ok) return {m.name, 0, 0, outcome.error};
             const std::string text = outcome.text.empty() ? shell::writeAnswer(outcome.value) : outcome.text;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
