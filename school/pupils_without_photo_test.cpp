@@ -27,6 +27,18 @@ constexpr const char* kPlainPupilColumns =
     "s.address, s.guardian_name, s.guardian_phone, s.notes, s.created_at, "
     "(COALESCE(s.photo_data,'')<>'') AS has_photo";
 
+const std::string kPlainChoicesSql =
+    std::string("SELECT s.id, s.registration_number, s.last_name, s.first_name, "
+                "(COALESCE(s.photo_data,'')<>'') AS has_photo") +
+    ", EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+    "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
+    "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+    "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_year, "
+    "(SELECT pc.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+    "JOIN classes pc ON pc.id = previous_e.class_id "
+    "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
+    "FROM students s ORDER BY s.last_name, s.first_name";
+
 std::string textOf(const Json& row, const char* key) {
     const auto found = row.find(key);
     return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -112,17 +124,7 @@ TEST_F(PupilsWithAndWithoutPhotos, EachListMatchesThePlainQueryOnThePupilsTable)
              kPlainPupilColumns +
              " FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
              "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name"},
-        {"students.choices",
-         std::string("SELECT s.id, s.registration_number, s.last_name, s.first_name, "
-                     "(COALESCE(s.photo_data,'')<>'') AS has_photo") +
-             ", EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
-             "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
-             "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
-             "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_year, "
-             "(SELECT pc.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
-             "JOIN classes pc ON pc.id = previous_e.class_id "
-             "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
-             "FROM students s ORDER BY s.last_name, s.first_name"},
+        {"students.choices", kPlainChoicesSql},
         {"photos.pupils",
          "SELECT e.id AS enrollment_id, s.id, s.last_name, s.first_name, s.gender, s.birth_date, "
          "(COALESCE(s.photo_data,'')<>'') AS has_photo, "
@@ -202,6 +204,37 @@ TEST_F(PupilsWithAndWithoutPhotos, ReceiptsMatchThePlainReadingWhateverTheirLine
         EXPECT_EQ(ok("payments.receipt", {{"yearId", year}, {"receiptKey", plain[i]["receipt_key"]}}), Json::array({plain[i]}))
             << plain[i]["receipt_key"];
     }
+}
+
+// The re-enrolment choices find each pupil's latest enrolment in one sorted pass: here years start
+// on the same day, classes are gone and enrolments point to no pupil, and the choices still are the
+// plain query's.
+TEST_F(PupilsWithAndWithoutPhotos, ChoicesMatchThePlainQueryWhateverTheEnrolmentsHold) {
+    db->onWriter([&](storage::Connection& c) {
+        c.exec("PRAGMA foreign_keys = OFF");
+        const char* odd[] = {
+            // Two years that start on the same day: the later enrolment comes first.
+            "UPDATE academic_years SET start_date=(SELECT start_date FROM academic_years WHERE id=$1) "
+            "WHERE id=(SELECT MIN(id) FROM academic_years)",
+            // The class of some latest enrolments gone: the class before it is the one shown.
+            "DELETE FROM classes WHERE id=(SELECT MIN(class_id) FROM enrollments WHERE academic_year_id=$1)",
+            // A pupil never enrolled, enrolments of no pupil.
+            "INSERT INTO students (registration_number,last_name,first_name) VALUES ('SEUL-1','Andria',NULL)",
+            "UPDATE enrollments SET student_id='abc' WHERE id=(SELECT MIN(id) FROM enrollments)",
+            "UPDATE enrollments SET student_id=999999 WHERE id=(SELECT MAX(id) FROM enrollments)",
+        };
+        for (const char* sql : odd) c.execute(sql, std::string(sql).find("$1") != std::string::npos ? Json::array({year}) : Json::array());
+        c.exec("PRAGMA foreign_keys = ON");
+    });
+    const Json plain = rows(kPlainChoicesSql, Json::array({year}));
+    const std::string shown = plain.dump();
+    EXPECT_NE(shown.find("\"last_class\":null,\"last_name\":\"Andria\""), std::string::npos);
+    const Json choices = ok("students.choices", {{"yearId", year}});
+    EXPECT_EQ(choices.dump(), shown);
+    // Pupils of the class gone were enrolled in an older year too: their last class is that year's.
+    ASSERT_GT(count("SELECT COUNT(*) FROM enrollments e WHERE e.class_id NOT IN (SELECT id FROM classes) AND EXISTS "
+                    "(SELECT 1 FROM enrollments older WHERE older.student_id=e.student_id AND older.id<>e.id)"),
+              0);
 }
 
 TEST_F(PupilsWithAndWithoutPhotos, APhotoSavedOrRemovedShowsAtOnce) {

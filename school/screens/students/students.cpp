@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "school/screens/students/latest_enrolments.hpp"
 #include "school/screens/students/photo_check.hpp"
 #include "school/blank_text.hpp"
 #include "school/pupils_without_photo.hpp"
@@ -97,18 +98,25 @@ Json listClasses(const Json& args, CommandEnv& env) {
 // re-enrolment shows of it (its label, whether it may be chosen, its photo), not the whole record:
 // a large school's three thousand records were half a megabyte to read at every opening.
 Json listChoices(const Json& args, CommandEnv& env) {
-    return env.db.select(
-        "SELECT s.id, s.registration_number, s.last_name, s.first_name, " + std::string(kPupilHasPhoto) +
-            " AS has_photo, "
-            "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
-        "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
-        "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
-        "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_year, "
-        "(SELECT pc.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
-        "JOIN classes pc ON pc.id = previous_e.class_id "
-        "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC,previous_e.id DESC LIMIT 1) AS last_class "
-        "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
-        Json::array({args["yearId"]}));
+    Json choices;
+    std::unordered_map<std::int64_t, LatestEnrolment> latest;
+    env.db.readTogether([&](storage::Connection& c) {
+        latest = latestEnrolments(c);
+        choices = c.select("SELECT s.id, s.registration_number, s.last_name, s.first_name, " + std::string(kPupilHasPhoto) +
+                               " AS has_photo, "
+                               "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+                               "AND current_e.academic_year_id = $1) AS enrolled_current_year "
+                               "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
+                           Json::array({args["yearId"]}));
+    });
+    for (Json& choice : choices) {
+        const auto found = latest.find(choice["id"].get<std::int64_t>());
+        const LatestEnrolment none;
+        const LatestEnrolment& pupil = found != latest.end() ? found->second : none;
+        choice["last_year"] = pupil.yearLabel.value_or(nullptr);
+        choice["last_class"] = pupil.className.value_or(nullptr);
+    }
+    return choices;
 }
 
 // The photos of the pupil records asked for, as {id, photo_data} ("" when a pupil has none); ids
