@@ -28,9 +28,10 @@ std::optional<std::int64_t> idIn(const storage::RowView& row, int column) {
 
 }  // namespace
 
-LineNames::LineNames(storage::Connection& connection, const Json& yearId, bool wholeYear) : connection_(connection) {
-    if (!wholeYear) return;
-    connection_.eachRow(enrolmentsSql("e.academic_year_id=$1"), Json::array({yearId}),
+LineNames::LineNames(storage::Connection& connection, const Json& yearId, bool wholeYear)
+    : connection_(connection), yearId_(yearId), wholeYear_(wholeYear) {
+    if (!wholeYear_) return;
+    connection_.eachRow(enrolmentsSql("e.academic_year_id=$1"), Json::array({yearId_}),
                         [&](const storage::RowView& row) { keepEnrolment(row); });
 }
 
@@ -42,10 +43,20 @@ const LineNames::Enrolment* LineNames::enrolment(const storage::RowView& row, in
     const std::optional<std::int64_t> id = idIn(row, column);
     if (!id) return nullptr;
     auto found = enrolments_.find(*id);
+    if (found == enrolments_.end() && wholeYear_ && !otherYearsRead_) {
+        // A line of the year on an enrolment of another year: those of every such line, at once
+        // (an old file may hold thousands).
+        otherYearsRead_ = true;
+        connection_.eachRow(enrolmentsSql("e.academic_year_id IS NOT $1 AND e.id IN "
+                                          "(SELECT p.enrollment_id FROM payments p WHERE p.academic_year_id=$1)"),
+                            Json::array({yearId_}), [&](const storage::RowView& row) { keepEnrolment(row); });
+        found = enrolments_.find(*id);
+    }
     if (found == enrolments_.end()) {
-        // An enrolment of another year, or every enrolment when the year's were not read at once.
         found = enrolments_.emplace(*id, std::nullopt).first;
-        connection_.eachRow(enrolmentsSql("e.id=$1"), Json::array({*id}), [&](const storage::RowView& match) { keepEnrolment(match); });
+        if (!wholeYear_) {
+            connection_.eachRow(enrolmentsSql("e.id=$1"), Json::array({*id}), [&](const storage::RowView& match) { keepEnrolment(match); });
+        }
     }
     return found->second ? &*found->second : nullptr;
 }

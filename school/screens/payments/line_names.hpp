@@ -22,7 +22,8 @@ public:
         std::string className;
     };
 
-    // Reads every enrolment of the year at once when `wholeYear`, else each enrolment when first asked.
+    // Reads every enrolment of the year at once when `wholeYear` (and those of other years that the
+    // year's lines point to at the first such line), else each enrolment when first asked.
     LineNames(storage::Connection& connection, const Json& yearId, bool wholeYear);
 
     // The enrolment the column points to; none when it or its pupil is missing (such a line is left
@@ -39,6 +40,9 @@ private:
     const Json& nameIn(Names& names, const char* table, const storage::RowView& row, int column);
 
     storage::Connection& connection_;
+    Json yearId_;
+    bool wholeYear_;
+    bool otherYearsRead_ = false;
     std::unordered_map<std::int64_t, std::optional<Enrolment>> enrolments_;
     Names feeTypes_, legacyCategories_, activities_;
 };
