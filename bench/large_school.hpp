@@ -12,7 +12,7 @@
 
 namespace tavelune::bench {
 
-inline constexpr int kGeneratorVersion = 1;
+inline constexpr int kGeneratorVersion = 2;
 
 inline const testing::SampleSchoolSize kLargeSchool{
     .years = 10,
@@ -31,6 +31,15 @@ inline void givePhotosToEveryPupil(storage::Connection& c) {
     c.exec("UPDATE students SET photo_data='data:image/jpeg;base64,/9j/'||substr(hex(randomblob(5120)),1,10210)");
 }
 
+// Receipts keyed as the program keys them (`payments.record`): a batch in the form of a random
+// UUID, a number "REC-<day>-<six digits>", where the sample school's short keys would make the
+// receipts list a third lighter than a real one.
+inline void giveReceiptsTheirRealKeys(storage::Connection& c) {
+    c.exec("UPDATE payments SET batch_id=lower(hex(randomblob(4))||'-'||hex(randomblob(2))||'-4'||"
+           "substr(hex(randomblob(2)),2)||'-a'||substr(hex(randomblob(2)),2)||'-'||hex(randomblob(6))), "
+           "receipt_number='REC-'||replace(payment_date,'-','')||'-'||printf('%06d',abs(random()%1000000))");
+}
+
 // The database file of the large school, in its current shape (already through the open
 // sequence, its log folded in), built on first use.
 inline std::filesystem::path largeSchoolFile(bool withPhotos) {
@@ -47,6 +56,7 @@ inline std::filesystem::path largeSchoolFile(bool withPhotos) {
         c.applySettings();
         school::runSchoolOpenSequence(c);
         testing::fillSampleSchool(c, kLargeSchool);
+        giveReceiptsTheirRealKeys(c);
         if (withPhotos) givePhotosToEveryPupil(c);
         school::runSchoolOpenSequence(c);
         c.exec("PRAGMA wal_checkpoint(TRUNCATE)");

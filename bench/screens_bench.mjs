@@ -125,7 +125,7 @@ function residentMiB(pid) {
 }
 
 async function measureSchool(withPhotos) {
-  const source = join(repoRoot, "build", "bench-data", `large-school-v1${withPhotos ? "-photos" : ""}.db`);
+  const source = join(repoRoot, "build", "bench-data", `large-school-v2${withPhotos ? "-photos" : ""}.db`);
   if (!existsSync(source)) {
     console.log(`(${source} is missing: run build/lists_bench first)`);
     return;

@@ -14,7 +14,7 @@ import { join, resolve } from "node:path";
 import { App, appIdentifier, executable, freePort, repoRoot, sleep } from "../tests/e2e/harness.mjs";
 
 const bareWindow = resolve(repoRoot, "build/bare_window");
-const largeSchool = resolve(repoRoot, "build/bench-data/large-school-v1.db");
+const largeSchool = resolve(repoRoot, "build/bench-data/large-school-v2.db");
 const pairs = 7;
 // Long enough for either window to be up on a loaded machine before the program is looked at.
 const settleMs = 3000;
