@@ -23,6 +23,7 @@
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/json_text.hpp"
+#include "shell/memory_policy.hpp"
 
 namespace {
 
@@ -163,6 +164,7 @@ int measureSchool(bool withPhotos) {
 }  // namespace
 
 int main() {
+    shell::keepFreedMemoryForReuse();  // as the program does
     const int slow = measureSchool(false) + measureSchool(true);
     std::printf("\n%d list(s) above the 50 ms goal\n", slow);
     return 0;
