@@ -1,6 +1,7 @@
 #include "shell/json_text.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "shell/text/utf8.hpp"
@@ -10,6 +11,19 @@ namespace {
 
 // Bytes that JSON writes as they are: printable ASCII but the quote and the backslash.
 constexpr bool plainAscii(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// Whether any of eight bytes is not plain ASCII: a control character, the quote, the backslash or a
+// byte of a character beyond ASCII (each test is exact for the word as a whole).
+constexpr bool needsALook(std::uint64_t eight) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto hasByteBelow = [&](std::uint64_t n) { return (eight - ones * n) & ~eight & highs; };
+    const auto hasByte = [&](std::uint64_t n) {
+        const std::uint64_t differs = eight ^ (ones * n);
+        return (differs - ones) & ~differs & highs;
+    };
+    return ((eight & highs) | hasByteBelow(0x20) | hasByte('"') | hasByte('\\')) != 0;
+}
 
 void escapeControl(std::string& out, unsigned char c) {
     switch (c) {
@@ -61,29 +75,38 @@ JsonText& JsonText::key(std::string_view name) {
 }
 
 void JsonText::quoted(std::string_view text) {
-    // A text that is not well-formed UTF-8 is left to nlohmann, whose replacement rule is the
-    // reference; every other text is copied run by run.
+    // Copied run by run in one pass, eight bytes at a time while none needs a look. A text that is
+    // not well-formed UTF-8 is left to nlohmann, whose replacement rule is the reference.
+    const std::size_t start = out_.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    out_ += '"';
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
-        if (bytes[i] < 0x80) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes + i, sizeof eight);
+            if (!needsALook(eight)) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = bytes[i];
+        if (c < 0x80) {
+            if (!plainAscii(c)) {
+                out_.append(text.data() + run, i - run);
+                escapeControl(out_, c);
+                run = i + 1;
+            }
             ++i;
             continue;
         }
-        const utf8::CodePoint c = utf8::codePointAt(text, i);
-        if (!c.wellFormed) {
+        const utf8::CodePoint point = utf8::codePointAt(text, i);
+        if (!point.wellFormed) {
+            out_.resize(start);
             out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             return;
         }
-        i += c.length;
-    }
-    out_ += '"';
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = bytes[i];
-        if (plainAscii(c) || c >= 0x80) continue;
-        out_.append(text.data() + run, i - run);
-        escapeControl(out_, c);
-        run = i + 1;
+        i += point.length;
     }
     out_.append(text.data() + run, text.size() - run);
     out_ += '"';

@@ -116,6 +116,10 @@ public:
         return Row(*this);
     }
     void endRow() { ++count_; }
+    // For lists whose values come at different times: the values of the column of key `key` (by
+    // position), written apart; rowsWritten() then tells how many rows every column holds.
+    JsonText& values(std::size_t key) { return columns_.at(key); }
+    void rowsWritten(std::size_t count) { count_ = count; }
     // The index to write for a value of the shared column `column` (one of `shared`, by its
     // position there), given as JSON text; a value met for the first time is added to the list.
     std::int64_t share(std::size_t column, std::string_view json);

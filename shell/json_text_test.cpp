@@ -31,7 +31,8 @@ TEST(JsonText, WritesEveryValueAsDumpDoes) {
 TEST(JsonText, WritesRandomTextsAsDumpDoes) {
     std::mt19937 random(20261216);
     const std::vector<std::string> pieces = {"a", "Z", " ", "\"", "\\", "\n", "\x01", "\x7f", "é", "’", "…", "😀",
-                                             "\xC3", "\x80", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xB0\x80", "\xC1\x81"};
+                                             "\xC3", "\x80", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xB0\x80", "\xC1\x81",
+                                             "abcdefghij", "0858794d-7d8b-"};
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 12);
     for (int trial = 0; trial < 5000; ++trial) {

@@ -79,23 +79,34 @@ std::string_view textOrEmpty(const storage::RowView& row, int column) {
 }
 
 // The labels of the year's lines as JSON texts, each made once: a year has a few categories and
-// months for thousands of lines.
+// months for thousands of lines. A label is known by its number.
 class LineLabels {
 public:
-    // The label of a line of this category (null as empty) and month (null as empty).
-    std::string_view of(const Json& category, const storage::RowView& row, int month) {
+    // The number of the label of a line of this category (null as empty) and month (null as empty).
+    std::uint32_t of(const Json& category, const storage::RowView& row, int month) {
         key_.assign(category.is_string() ? category.get_ref<const std::string&>() : std::string());
         key_ += '\x1f';
         key_ += textOrEmpty(row, month);
-        if (const auto found = labels_.find(key_); found != labels_.end()) return found->second;
+        if (const auto found = numbers_.find(key_); found != numbers_.end()) return found->second;
         shell::JsonText label;
         label.string(lineLabel(category, row.value(month)));
-        return labels_.emplace(key_, label.take()).first->second;
+        labels_.push_back(label.take());
+        return numbers_.emplace(key_, static_cast<std::uint32_t>(labels_.size() - 1)).first->second;
     }
+    std::string_view text(std::uint32_t number) const { return labels_[number]; }
 
 private:
     std::string key_;
-    std::unordered_map<std::string, std::string, shell::TextHash, std::equal_to<>> labels_;
+    std::unordered_map<std::string, std::uint32_t, shell::TextHash, std::equal_to<>> numbers_;
+    std::vector<std::string> labels_;
+};
+
+// What a receipt adds up over its lines: their amounts, and their labels in line order (a receipt
+// of one line, most of them, keeps its label without a list of its own).
+struct ReceiptTotal {
+    double amount = 0;
+    std::uint32_t firstLabel = 0;
+    std::vector<std::uint32_t> laterLabels;
 };
 
 }  // namespace
@@ -106,6 +117,8 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                   FeeType, LegacyCategory, Activity, ReceiptKey };
     // The summary's keys, in order; the values of the last seven repeat from receipt to receipt
     // (a year has a few classes, dates and labels for thousands of receipts): each is written once.
+    enum Key { AmountKey, CategoriesKey, ClassKey, IdKey, MethodKey, OperatorKey, DateKey, ReceiptKeyKey,
+               ReceiptNumberKey, ReferenceKey, StudentKey };
     shell::PackedRows out({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date",
                            "receipt_key", "receipt_number", "reference", "student"},
                           {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"});
@@ -122,20 +135,9 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
         std::int64_t student = -1, className = -1;
     };
     std::unordered_map<const LineNames::Enrolment*, SharedNames> sharedOfEnrolment;
-    const auto columnText = [&](const storage::RowView& row, int column) {
-        scratch.clear();
-        scratch.column(row, column);
-        return scratch.text();
-    };
-    // Besides "amount" and "categories" (added up over the receipt's lines), a summary's values
-    // are its first line's.
-    struct Summary {
-        double amount = 0;
-        shell::JsonText categories;
-        std::int64_t className = 0, method = 0, mobileOperator = 0, paymentDate = 0, reference = 0, student = 0;
-        std::string id, receiptKey, receiptNumber;
-    };
-    std::vector<Summary> summaries;
+    // Summaries come in the order of their first (newest) line, and besides "amount" and
+    // "categories" their values are that line's: those are written at once, column by column.
+    std::vector<ReceiptTotal> totals;
     std::unordered_map<std::string, std::size_t, shell::TextHash, std::equal_to<>> indexOfKey;
     auto lastReceipt = indexOfKey.end();
     LineLabels labels;
@@ -146,50 +148,42 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
         connection.eachRow(yearLinesSql(receiptKey), paymentParams(yearId, receiptKey), [&](const storage::RowView& row) {
             const LineNames::Enrolment* enrolment = names.enrolment(row, Enrolment);
             if (!enrolment) return;
+            const std::uint32_t label = labels.of(names.category(row, FeeType, LegacyCategory, Activity), row, PeriodMonth);
             const std::string_view key = textOrEmpty(row, ReceiptKey);
             // A receipt's lines mostly come one after the other: the line before's receipt first.
             auto found = lastReceipt != indexOfKey.end() && lastReceipt->first == key ? lastReceipt : indexOfKey.find(key);
             if (found == indexOfKey.end()) {
-                found = indexOfKey.emplace(std::string(key), summaries.size()).first;
-                Summary& summary = summaries.emplace_back();
-                summary.categories.beginArray();
+                found = indexOfKey.emplace(std::string(key), totals.size()).first;
+                totals.push_back({0, label, {}});
                 auto [shared, isNew] = sharedOfEnrolment.try_emplace(enrolment);
                 if (isNew) {
                     shared->second.student = out.share(SharedStudent, enrolment->student);
                     shared->second.className = out.share(SharedClass, enrolment->className);
                 }
-                summary.className = shared->second.className;
-                summary.method = shareColumn(SharedMethod, row, Method);
-                summary.mobileOperator = shareColumn(SharedOperator, row, MobileOperator);
-                summary.paymentDate = shareColumn(SharedDate, row, PaymentDate);
-                summary.reference = shareColumn(SharedReference, row, Reference);
-                summary.student = shared->second.student;
-                summary.id = columnText(row, Id);
-                summary.receiptKey = columnText(row, ReceiptKey);
-                summary.receiptNumber = columnText(row, ReceiptNumber);
+                out.values(ClassKey).integer(shared->second.className);
+                out.values(IdKey).column(row, Id);
+                out.values(MethodKey).integer(shareColumn(SharedMethod, row, Method));
+                out.values(OperatorKey).integer(shareColumn(SharedOperator, row, MobileOperator));
+                out.values(DateKey).integer(shareColumn(SharedDate, row, PaymentDate));
+                out.values(ReceiptKeyKey).column(row, ReceiptKey);
+                out.values(ReceiptNumberKey).column(row, ReceiptNumber);
+                out.values(ReferenceKey).integer(shareColumn(SharedReference, row, Reference));
+                out.values(StudentKey).integer(shared->second.student);
+            } else {
+                totals[found->second].laterLabels.push_back(label);
             }
             lastReceipt = found;
-            Summary& summary = summaries[found->second];
-            summary.categories.written(labels.of(names.category(row, FeeType, LegacyCategory, Activity), row, PeriodMonth));
-            summary.amount += amountOf(row, Amount);
+            totals[found->second].amount += amountOf(row, Amount);
         });
     });
-    for (Summary& summary : summaries) {
-        const std::int64_t categories = out.share(Categories, summary.categories.endArray().text());
-        out.row()
-            .real(summary.amount)
-            .integer(categories)
-            .integer(summary.className)
-            .written(summary.id)
-            .integer(summary.method)
-            .integer(summary.mobileOperator)
-            .integer(summary.paymentDate)
-            .written(summary.receiptKey)
-            .written(summary.receiptNumber)
-            .integer(summary.reference)
-            .integer(summary.student);
-        out.endRow();
+    for (const ReceiptTotal& total : totals) {
+        scratch.clear();
+        scratch.beginArray().written(labels.text(total.firstLabel));
+        for (const std::uint32_t label : total.laterLabels) scratch.written(labels.text(label));
+        out.values(CategoriesKey).integer(out.share(Categories, scratch.endArray().text()));
+        out.values(AmountKey).real(total.amount);
     }
+    out.rowsWritten(totals.size());
     return out.take();
 }
 
