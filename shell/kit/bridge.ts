@@ -62,6 +62,8 @@ function unpacked(answer: unknown): unknown {
   const [keys, ...columns] = packed as [string[], ...unknown[][]];
   if (keys === undefined || columns.length !== keys.length) return answer;
   const lists = keys.map((key) => (withShared ? shared[key] : undefined));
+  // A list of plain values (texts, numbers) is read as it is; only lists and objects are copied.
+  const copied = lists.map((list) => list !== undefined && list.some((value) => typeof value === "object" && value !== null));
   const count = columns.length > 0 ? columns[0].length : 0;
   const rows: Record<string, unknown>[] = new Array(count);
   for (let r = 0; r < count; r++) {
@@ -69,7 +71,7 @@ function unpacked(answer: unknown): unknown {
     for (let k = 0; k < keys.length; k++) {
       const list = lists[k];
       const value = columns[k][r];
-      row[keys[k]] = list ? ownCopy(list[value as number]) : value;
+      row[keys[k]] = list ? (copied[k] ? ownCopy(list[value as number]) : list[value as number]) : value;
     }
     rows[r] = row;
   }
