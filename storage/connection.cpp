@@ -83,7 +83,7 @@ bool holdsAnotherStatement(sqlite3* db, const char* tail) {
 }
 
 // A row's value, read through its value object rather than the statement's column functions: the
-// same values without the statement's checks at every call (a tenth of the longest lists' time).
+// same values without the statement's checks at every call (5% of the receipts list's work).
 // The value functions ask that no other thread use the connection meanwhile, as none does.
 sqlite3_value* cell(sqlite3_stmt* stmt, int column) { return sqlite3_column_value(stmt, column); }
 

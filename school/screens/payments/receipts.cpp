@@ -26,8 +26,12 @@ std::string lineLabel(const Json& category, const Json& periodMonth) {
     return label + " · " + (shown.empty() ? month : shown);
 }
 
+// The condition that keeps one receipt's lines, when a key is given.
+std::string ofReceiptSql(const std::string& receiptKey) {
+    return receiptKey.empty() ? "" : std::string(" AND ") + kReceiptKeySql + "=$2";
+}
+
 std::string paymentLinesSql(const std::string& receiptKey) {
-    const std::string ofReceipt = receiptKey.empty() ? "" : std::string(" AND ") + kReceiptKeySql + "=$2";
     return std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
                        "p.mobile_operator, p.reference, s.last_name || ' ' || COALESCE(s.first_name,'') AS student, "
                        "c.name AS class_name, COALESCE(pft.name,pc.name,a.name,'Paiement') AS category, ") +
@@ -38,16 +42,15 @@ std::string paymentLinesSql(const std::string& receiptKey) {
            "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
            "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
            "LEFT JOIN activities a ON a.id=p.activity_id "
-           "WHERE p.academic_year_id=$1" + ofReceipt + " ORDER BY p.payment_date DESC, p.id DESC";
+           "WHERE p.academic_year_id=$1" + ofReceiptSql(receiptKey) + " ORDER BY p.payment_date DESC, p.id DESC";
 }
 
 // The year's lines as paymentLinesSql lists them, with the ids of what it joins in place of the
 // names: the names are read once per id (LineNames).
 std::string yearLinesSql(const std::string& receiptKey) {
-    const std::string ofReceipt = receiptKey.empty() ? "" : std::string(" AND ") + kReceiptKeySql + "=$2";
     return std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
                        "p.mobile_operator, p.reference, p.enrollment_id, p.fee_type_id, p.category_id, p.activity_id, ") +
-           kReceiptKeySql + " AS receipt_key FROM payments p WHERE p.academic_year_id=$1" + ofReceipt +
+           kReceiptKeySql + " AS receipt_key FROM payments p WHERE p.academic_year_id=$1" + ofReceiptSql(receiptKey) +
            " ORDER BY p.payment_date DESC, p.id DESC";
 }
 

@@ -109,9 +109,9 @@ Json listChoices(const Json& args, CommandEnv& env) {
                                "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
                            Json::array({args["yearId"]}));
     });
+    const LatestEnrolment none;
     for (Json& choice : choices) {
         const auto found = latest.find(choice["id"].get<std::int64_t>());
-        const LatestEnrolment none;
         const LatestEnrolment& pupil = found != latest.end() ? found->second : none;
         choice["last_year"] = pupil.yearLabel.value_or(nullptr);
         choice["last_class"] = pupil.className.value_or(nullptr);
