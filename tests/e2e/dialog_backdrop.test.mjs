@@ -1,6 +1,7 @@
 // The blur under a dialog in the real window: the application's root is blurred through the page's
 // filter while a dialog is open and only then; scrolled boxes hold still under it and keep their
-// place once it closes; the dialog and the toast stay sharp, outside the root. The top bar blurs what
+// place once it closes; a block on a layer of its own joins the root under it, or it would stay
+// sharp; the dialog and the toast stay sharp, outside the root. The top bar blurs what
 // scrolls under it, and nothing at the workspace's top.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -13,10 +14,12 @@ const look = (app) =>
     const workspace = document.querySelector(".workspace");
     const topbar = getComputedStyle(document.querySelector(".topbar"));
     const backdrop = document.querySelector(".modal-backdrop");
+    const layer = document.querySelector(".own-layer");
     return {
       rootFilter: getComputedStyle(root).filter,
       workspaceOverflow: getComputedStyle(workspace).overflowY,
       scrollTop: workspace.scrollTop,
+      ownLayer: layer ? getComputedStyle(layer).willChange : null,
       topbarBlur: topbar.backdropFilter || topbar.webkitBackdropFilter,
       backdropParent: backdrop ? backdrop.parentElement.tagName : null,
       backdropFilter: backdrop ? getComputedStyle(backdrop).backdropFilter || getComputedStyle(backdrop).webkitBackdropFilter : null,
@@ -31,9 +34,10 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     await app.waitFor(".page-actions button");
     // At the top of the workspace nothing lies under the top bar: it blurs nothing.
     assert.equal((await look(app)).topbarBlur, "none");
-    // A workspace taller than the window, scrolled down.
+    // A workspace taller than the window, on a layer of its own, scrolled down.
     await app.script(`
       const tall = document.createElement("div");
+      tall.className = "own-layer";
       tall.style.height = "4000px";
       document.querySelector(".page-container").appendChild(tall);
       document.querySelector(".workspace").scrollTop = 900;
@@ -44,6 +48,7 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     assert.equal(before.rootFilter, "none");
     assert.equal(before.workspaceOverflow, "auto");
     assert.equal(before.scrollTop, 900);
+    assert.equal(before.ownLayer, "transform");
     assert.match(before.topbarBlur, /blur\(16px\)/);
 
     // Scrolled out of view under the top bar: pressed from the page.
@@ -56,6 +61,7 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     assert.equal(open.dialogFilter, "none");
     assert.equal(open.workspaceOverflow, "hidden");
     assert.equal(open.scrollTop, 900);
+    assert.equal(open.ownLayer, "auto");
     assert.equal(open.topbarBlur, "none");
     const blur = await app.script(`
       const filter = document.getElementById("modal-background-blur");
@@ -74,6 +80,7 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     assert.equal(after.rootFilter, "none");
     assert.equal(after.workspaceOverflow, "auto");
     assert.equal(after.scrollTop, 900);
+    assert.equal(after.ownLayer, "transform");
     assert.match(after.topbarBlur, /blur\(16px\)/);
 
     // Back at the top, the blur goes.

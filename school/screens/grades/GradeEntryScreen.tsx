@@ -130,7 +130,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
 
       <GradeHistoryCard yearId={yearId} viewing={viewing} refreshKey={refreshKey} />
 
-      <Card>
+      <Card className="own-layer">
         <div className="segmented report-mode">
           <button type="button" className={mode === "class" ? "active" : ""} onClick={() => setMode("class")}>
             Saisie groupée par classe
