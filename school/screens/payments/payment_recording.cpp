@@ -179,6 +179,12 @@ std::string hexDigits(const unsigned char* bytes, std::size_t count) {
 
 }  // namespace
 
+std::string receiptKeyIsSql(int parameter) {
+    const std::string key = "$" + std::to_string(parameter);
+    // A legacy key is "LEGACY-" and the row's id: from its eighth character on, the id.
+    return "(p.batch_id=" + key + " OR p.id=CAST(substr(" + key + ",8) AS INTEGER)) AND " + kReceiptKeySql + "=" + key;
+}
+
 std::vector<std::string> monthRange(std::string_view from, std::string_view to) {
     int year = 0;
     int month = 0;

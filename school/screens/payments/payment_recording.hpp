@@ -15,6 +15,11 @@ using storage::Json;
 // "LEGACY-" and the row id for rows written before batches existed.
 inline constexpr const char* kReceiptKeySql = "COALESCE(NULLIF(p.batch_id,''),'LEGACY-'||p.id)";
 
+// The rows of the receipt whose key is parameter `$n`, found through the indexes: the key's own
+// condition, led by one the indexes answer and that every row of the receipt meets (its batch, or
+// the row a legacy key names), so that a receipt is found without reading every payment.
+std::string receiptKeyIsSql(int parameter);
+
 // The months from the month of `from` to the month of `to`, both included, as YYYY-MM; empty when
 // either text does not begin with YYYY-MM or when `from` comes after `to`.
 std::vector<std::string> monthRange(std::string_view from, std::string_view to);

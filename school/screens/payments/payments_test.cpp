@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "school/screens/payments/payments_test_school.hpp"
 
@@ -80,6 +81,40 @@ TEST_F(PaymentsLists, GroupsTheYearsLinesIntoReceiptsNewestFirst) {
     for (const std::string key : {"", "INCONNU", "OLD"}) {
         EXPECT_EQ(ok("payments.receipt", {{"yearId", year}, {"receiptKey", key}}), Json::array()) << key;
     }
+}
+
+// A receipt is looked up through the indexes of its batch and of the row a legacy key names; it
+// holds exactly the rows whose key is the one asked, whatever their batch looks like.
+TEST_F(PaymentsLists, AReceiptHoldsExactlyTheRowsOfItsKey) {
+    const auto pay = [&](const Json& batch, const char* day) {
+        return insert("INSERT INTO payments (academic_year_id,enrollment_id,fee_type_id,batch_id,payment_date,amount) "
+                      "VALUES ($1,$2,$3,$4,$5,1000)",
+                      Json::array({year, hery, tuition, batch, day}));
+    };
+    const std::int64_t legacy = pay("", "2026-01-05");
+    const std::int64_t bare = pay(nullptr, "2026-01-06");
+    const std::string legacyKey = "LEGACY-" + std::to_string(legacy);
+    const std::string bareKey = "LEGACY-" + std::to_string(bare);
+    pay(legacyKey, "2026-01-07");              // a batch that reads as the legacy row's key: one receipt
+    pay("LEGACY-0" + std::to_string(bare), "2026-01-08");  // not the bare row's key
+    pay(std::to_string(bare), "2026-01-09");
+    pay("B-7", "2026-01-10");
+    insert("INSERT INTO payments (academic_year_id,enrollment_id,batch_id,payment_date,amount) VALUES ($1,$2,'B-7','2025-01-10',1)",
+           Json::array({closedYear, oldHery}));  // the same batch in another year is not this year's receipt
+
+    for (const std::string& key : std::vector<std::string>{legacyKey, bareKey, "LEGACY-0" + std::to_string(bare), std::to_string(bare), "B-7",
+                                  bareKey + "abc", "LEGACY-", "LEGACY--" + std::to_string(bare), "legacy-" + std::to_string(legacy),
+                                  "LEGACY-99999999999999999999", "LEGACY-" + std::to_string(legacy) + ".0", ""}) {
+        const Json expected = rows("SELECT p.id FROM payments p WHERE p.academic_year_id=$1 AND "
+                                   "COALESCE(NULLIF(p.batch_id,''),'LEGACY-'||p.id)=$2 ORDER BY p.payment_date DESC, p.id DESC",
+                                   Json::array({year, key}));
+        const Json lines = ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", key}});
+        EXPECT_EQ(field(lines, "id"), field(expected, "id")) << key;
+        const Json receipt = ok("payments.receipt", {{"yearId", year}, {"receiptKey", key}});
+        ASSERT_EQ(receipt.size(), expected.empty() ? 0u : 1u) << key;
+        if (!expected.empty()) EXPECT_EQ(receipt[0]["amount"], 1000.0 * static_cast<double>(expected.size())) << key;
+    }
+    EXPECT_EQ(ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", legacyKey}}).size(), 2u);
 }
 
 TEST_F(PaymentsLists, ListsTheYearsClassesPupilsAndFeeTypes) {

@@ -91,7 +91,7 @@ json readReceiptLines(storage::Database& db, const json& receiptKey) {
                     "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
                     "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
                     "LEFT JOIN activities a ON a.id=p.activity_id WHERE ") +
-            kReceiptKeySql + "=$1 ORDER BY p.id",
+            receiptKeyIsSql(1) + " ORDER BY p.id",
         json::array({receiptKey}));
 }
 

@@ -26,9 +26,10 @@ std::string lineLabel(const Json& category, const Json& periodMonth) {
     return label + " · " + (shown.empty() ? month : shown);
 }
 
-// The condition that keeps one receipt's lines, when a key is given.
-std::string ofReceiptSql(const std::string& receiptKey) {
-    return receiptKey.empty() ? "" : std::string(" AND ") + kReceiptKeySql + "=$2";
+// The year's lines, or one receipt's when a key is given ($2): a receipt is found by its key's
+// indexes, the year then checked on its lines.
+std::string linesOfSql(const std::string& receiptKey) {
+    return receiptKey.empty() ? "p.academic_year_id=$1" : "+p.academic_year_id=$1 AND " + receiptKeyIsSql(2);
 }
 
 std::string paymentLinesSql(const std::string& receiptKey) {
@@ -42,7 +43,7 @@ std::string paymentLinesSql(const std::string& receiptKey) {
            "LEFT JOIN payment_fee_types pft ON pft.id=p.fee_type_id "
            "LEFT JOIN payment_categories pc ON pc.id=p.category_id "
            "LEFT JOIN activities a ON a.id=p.activity_id "
-           "WHERE p.academic_year_id=$1" + ofReceiptSql(receiptKey) + " ORDER BY p.payment_date DESC, p.id DESC";
+           "WHERE " + linesOfSql(receiptKey) + " ORDER BY p.payment_date DESC, p.id DESC";
 }
 
 // The year's lines as paymentLinesSql lists them, with the ids of what it joins in place of the
@@ -50,7 +51,7 @@ std::string paymentLinesSql(const std::string& receiptKey) {
 std::string yearLinesSql(const std::string& receiptKey) {
     return std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
                        "p.mobile_operator, p.reference, p.enrollment_id, p.fee_type_id, p.category_id, p.activity_id, ") +
-           kReceiptKeySql + " AS receipt_key FROM payments p WHERE p.academic_year_id=$1" + ofReceiptSql(receiptKey) +
+           kReceiptKeySql + " AS receipt_key FROM payments p WHERE " + linesOfSql(receiptKey) +
            " ORDER BY p.payment_date DESC, p.id DESC";
 }
 
