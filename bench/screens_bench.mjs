@@ -92,6 +92,8 @@ async function listsInPage(app, yearId) {
     ["grades.history", { yearId, search: "élève 25" }],
     ["reports.pupils", { yearId }],
     ["payroll.list", { yearId }],
+    ["financeTracking.summary", { yearId }],
+    ["activities.report", { yearId }],
   ];
   for (const [name, args] of lists) {
     const times = await app.asyncScript(

@@ -4,8 +4,10 @@
 // empty one and some none: same rows, same values, same order.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "school/documents/french_texts.hpp"
 #include "school/formatting.hpp"
@@ -142,6 +144,24 @@ TEST_F(PupilsWithAndWithoutPhotos, EachListMatchesThePlainQueryOnThePupilsTable)
     }
 }
 
+// The finance figures' lines by the plain query, joins and all, read as the figures read row objects.
+std::vector<FinanceLine> plainFinanceLines(storage::Database& db, const Json& year) {
+    const auto idOf = [](const Json& value) -> std::optional<std::int64_t> {
+        if (!value.is_number()) return std::nullopt;
+        return value.is_number_float() ? static_cast<std::int64_t>(value.get<double>()) : value.get<std::int64_t>();
+    };
+    std::vector<FinanceLine> lines;
+    for (const Json& row : db.select("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
+                                     "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
+                                     "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
+                                     Json::array({year}))) {
+        lines.push_back({idOf(row["enrollment_id"]), idOf(row["fee_type_id"]), idOf(row["activity_id"]),
+                         row["payment_date"].is_string() ? row["payment_date"].get<std::string>() : std::string(),
+                         numberOrZero(row["amount"])});
+    }
+    return lines;
+}
+
 TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceRowsMatchThePlainReading) {
     const Json plainLines = plainLinesOf(year);
     EXPECT_EQ(paymentLines(*db, year).dump(), plainLines.dump());
@@ -151,18 +171,14 @@ TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceRowsMatchThePlainReading) {
     EXPECT_EQ(receipts.dump(), plainSummaries(plainLines).dump());
 
     const FinanceRows finance = financeRowsOfYear(*db, year, true);
-    EXPECT_EQ(finance.payments.dump(),
-              rows("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
-                   "JOIN enrollments e ON e.id=p.enrollment_id JOIN students s ON s.id=e.student_id "
-                   "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
-                   Json::array({year}))
-                  .dump());
+    EXPECT_TRUE(finance.payments == plainFinanceLines(*db, year));
     EXPECT_EQ(finance.pupils.dump(), ok("payments.pupils", {{"yearId", year}}).dump());
 }
 
-// The receipts read their lines' names apart from the lines: here lines point to whatever an old
-// file without its foreign keys may hold, and the receipts still are the plain reading's.
-TEST_F(PupilsWithAndWithoutPhotos, ReceiptsMatchThePlainReadingWhateverTheirLinesPointTo) {
+// The receipts read their lines' names apart from the lines, and the finance figures check their
+// lines' enrolments the same way: here lines point to whatever an old file without its foreign
+// keys may hold, and both still are the plain reading's.
+TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceLinesMatchThePlainReadingWhateverTheirLinesPointTo) {
     const std::int64_t otherYear = count("SELECT MIN(academic_year_id) FROM enrollments");
     ASSERT_NE(otherYear, year.get<std::int64_t>());
     const Json params = Json::array({year, otherYear});
@@ -199,6 +215,10 @@ TEST_F(PupilsWithAndWithoutPhotos, ReceiptsMatchThePlainReadingWhateverTheirLine
     }
     EXPECT_NE(plain.dump().find("\"class_name\":null"), std::string::npos);
     EXPECT_EQ(ok("payments.receipts", {{"yearId", year}}).dump(), plain.dump());
+    // The finance figures leave out the same lines.
+    const std::vector<FinanceLine> plainFinance = plainFinanceLines(*db, year);
+    EXPECT_EQ(plainFinance.size(), plainLines.size());
+    EXPECT_TRUE(financeRowsOfYear(*db, year, true).payments == plainFinance);
     // One receipt read by itself reads its names one by one: the same summary.
     for (std::size_t i = 0; i < plain.size(); i += 7) {
         EXPECT_EQ(ok("payments.receipt", {{"yearId", year}, {"receiptKey", plain[i]["receipt_key"]}}), Json::array({plain[i]}))

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "school/formatting.hpp"
 #include "school/pupils_without_photo.hpp"
 #include "shell/json_text.hpp"
 
@@ -81,6 +82,14 @@ const Json& LineNames::category(const storage::RowView& row, int feeType, int le
         if (const Json& name = nameIn(*names, table, row, column); !name.is_null()) return name;
     }
     return payment;
+}
+
+double lineAmount(const storage::RowView& row, int column) {
+    switch (row.type(column)) {
+        case storage::RowView::Type::Integer: return static_cast<double>(row.integer(column));
+        case storage::RowView::Type::Real: return numberOrZero(Json(row.real(column)));
+        default: return numberOrZero(row.value(column));
+    }
 }
 
 }  // namespace tavelune::school

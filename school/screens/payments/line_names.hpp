@@ -47,4 +47,7 @@ private:
     Names feeTypes_, legacyCategories_, activities_;
 };
 
+// A line's amount as numberOrZero reads it, without making a JSON value of a number first.
+double lineAmount(const storage::RowView& row, int column);
+
 }  // namespace tavelune::school

@@ -69,15 +69,6 @@ Json paymentLines(storage::Database& db, const Json& yearId, const std::string& 
 
 namespace {
 
-// A line's amount as numberOrZero reads it, without making a JSON value of a number first.
-double amountOf(const storage::RowView& row, int column) {
-    switch (row.type(column)) {
-        case storage::RowView::Type::Integer: return static_cast<double>(row.integer(column));
-        case storage::RowView::Type::Real: return numberOrZero(Json(row.real(column)));
-        default: return numberOrZero(row.value(column));
-    }
-}
-
 std::string_view textOrEmpty(const storage::RowView& row, int column) {
     return row.type(column) == storage::RowView::Type::Text ? row.text(column) : std::string_view();
 }
@@ -177,7 +168,7 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                 totals[found->second].laterLabels.push_back(label);
             }
             lastReceipt = found;
-            totals[found->second].amount += amountOf(row, Amount);
+            totals[found->second].amount += lineAmount(row, Amount);
         });
     });
     for (const ReceiptTotal& total : totals) {

@@ -84,11 +84,10 @@ YearIndex indexYear(const FinanceRows& rows, int months) {
         if (const auto id = idOf(member, "enrollment_id")) index.memberFeesOfEnrolment[*id].push_back(amountOf(member, "fee"));
         if (const auto id = idOf(member, "activity_id")) ++index.membersOfActivity[*id];
     }
-    for (const Json& line : listOf(rows.payments)) {
-        const double amount = amountOf(line, "amount");
-        if (const auto id = idOf(line, "enrollment_id")) index.paidByEnrolment[*id] += amount;
-        if (const auto id = idOf(line, "fee_type_id")) index.collectedByFeeType[*id] += amount;
-        if (const auto id = idOf(line, "activity_id")) index.collectedByActivity[*id] += amount;
+    for (const FinanceLine& line : rows.payments) {
+        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += line.amount;
+        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += line.amount;
+        if (line.activityId) index.collectedByActivity[*line.activityId] += line.amount;
     }
     for (const Json& pupil : listOf(rows.pupils)) {
         if (const auto classId = idOf(pupil, "class_id")) ++index.pupilsOfClass[*classId];
@@ -150,18 +149,16 @@ std::string recoveryText(double paid, double target) {
 }
 
 Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
-    const Json& payments = listOf(rows.payments);
     const Json& pupils = listOf(rows.pupils);
     const int months = monthsOfYear(rows.year, today);
 
     // The period's income and, for the director, spending; the monthly movements with them.
     std::map<std::string, Movement> movements;
     double income = 0;
-    for (const Json& line : payments) {
-        const std::string date = textOf(line, "payment_date");
-        if (!inPeriod(date, period)) continue;
-        income += amountOf(line, "amount");
-        movements[date.substr(0, 7)].income += amountOf(line, "amount");
+    for (const FinanceLine& line : rows.payments) {
+        if (!inPeriod(line.paymentDate, period)) continue;
+        income += line.amount;
+        movements[line.paymentDate.substr(0, 7)].income += line.amount;
     }
     double expenses = 0;
     double salaries = 0;

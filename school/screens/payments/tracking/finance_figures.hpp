@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -7,11 +10,23 @@ namespace tavelune::school {
 
 using FiguresJson = nlohmann::json;
 
-// The rows of one viewed year that the finance figures are made from, as the database answers
-// them (every list an array of row objects).
+// A payment line as the figures read it: the ids it points to (none when missing or not a number),
+// its date (empty when it is not a text) and its amount (as numberOrZero reads it).
+struct FinanceLine {
+    std::optional<std::int64_t> enrollmentId;
+    std::optional<std::int64_t> feeTypeId;
+    std::optional<std::int64_t> activityId;
+    std::string paymentDate;
+    double amount = 0;
+
+    bool operator==(const FinanceLine&) const = default;
+};
+
+// The rows of one viewed year that the finance figures are made from: the payment lines, the
+// longest list, as lines; the others as the database answers them (arrays of row objects).
 struct FinanceRows {
-    FiguresJson year;             // {start_date, end_date}, or null when the year is unknown
-    FiguresJson payments;         // payment lines: enrollment_id, fee_type_id, activity_id, payment_date, amount
+    FiguresJson year;                   // {start_date, end_date}, or null when the year is unknown
+    std::vector<FinanceLine> payments;  // the lines the payments screen lists, in its order
     FiguresJson pupils;           // enrolments: id, class_id, name, class_name
     FiguresJson categories;       // fee types: id, class_id, name, amount, frequency, class_name
     FiguresJson activities;       // id, name, fee

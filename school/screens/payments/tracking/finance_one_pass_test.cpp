@@ -53,8 +53,8 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
             if (sameId(member, "enrollment_id", id)) expected += amountOf(member, "fee");
         }
         double paid = 0;
-        for (const Json& line : rows.payments) {
-            if (sameId(line, "enrollment_id", id)) paid += amountOf(line, "amount");
+        for (const FinanceLine& line : rows.payments) {
+            if (id && line.enrollmentId == id) paid += line.amount;
         }
         plain.target += expected;
         plain.paid += paid;
@@ -75,8 +75,8 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
         double enrolled = 0;
         for (const Json& pupil : rows.pupils) enrolled += sameId(pupil, "class_id", classId) ? 1 : 0;
         double collected = 0;
-        for (const Json& line : rows.payments) {
-            if (sameId(line, "fee_type_id", idOf(fee, "id"))) collected += amountOf(line, "amount");
+        for (const FinanceLine& line : rows.payments) {
+            if (idOf(fee, "id") && line.feeTypeId == idOf(fee, "id")) collected += line.amount;
         }
         const double expected = amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * enrolled;
         plain.fees.push_back({{"kind", "fee"}, {"id", fee["id"]}, {"expected", expected}, {"collected", collected}});
@@ -85,8 +85,8 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
         double memberships = 0;
         for (const Json& member : rows.activityMembers) memberships += sameId(member, "activity_id", idOf(activity, "id")) ? 1 : 0;
         double collected = 0;
-        for (const Json& line : rows.payments) {
-            if (sameId(line, "activity_id", idOf(activity, "id"))) collected += amountOf(line, "amount");
+        for (const FinanceLine& line : rows.payments) {
+            if (idOf(activity, "id") && line.activityId == idOf(activity, "id")) collected += line.amount;
         }
         plain.fees.push_back({{"kind", "activity"},
                               {"id", activity["id"]},

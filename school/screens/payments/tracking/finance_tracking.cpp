@@ -4,6 +4,7 @@
 
 #include "school/documents/french_texts.hpp"
 #include "school/pupils_without_photo.hpp"
+#include "school/screens/payments/line_names.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "shell/command_env.hpp"
 
@@ -20,6 +21,21 @@ std::string text(const Json& args, const char* key) {
     return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : std::string();
 }
 
+// A text as the figures read one from a row object, where a blob reads as its bytes.
+std::string textOf(const storage::RowView& row, int column) {
+    const auto type = row.type(column);
+    return type == storage::RowView::Type::Text || type == storage::RowView::Type::Blob ? std::string(row.text(column)) : std::string();
+}
+
+// An id as the figures read one from a row object: a whole number, or a real cut to one.
+std::optional<std::int64_t> idOf(const storage::RowView& row, int column) {
+    switch (row.type(column)) {
+        case storage::RowView::Type::Integer: return row.integer(column);
+        case storage::RowView::Type::Real: return static_cast<std::int64_t>(row.real(column));
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool director) {
@@ -27,12 +43,17 @@ FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool di
     FinanceRows rows;
     rows.year = db.selectOne("SELECT start_date, end_date FROM academic_years WHERE id=$1", year);
     // Only what the figures read, from the lines the payments screen lists and in its order (sums
-    // add up line by line in it).
-    rows.payments = db.select(
-        std::string("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
-                    "JOIN enrollments e ON e.id=p.enrollment_id JOIN ") +
-            kPupilsWithoutPhoto + " ON s.id=e.student_id WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
-        year);
+    // add up line by line in it): a line whose enrolment or pupil is missing is left out, as by
+    // the joins of that list, each enrolment checked once rather than joined again on every line.
+    db.readTogether([&](storage::Connection& connection) {
+        LineNames names(connection, yearId, true);
+        connection.eachRow("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
+                           "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
+                           year, [&](const storage::RowView& row) {
+                               if (!names.enrolment(row, 0)) return;
+                               rows.payments.push_back({idOf(row, 0), idOf(row, 1), idOf(row, 2), textOf(row, 3), lineAmount(row, 4)});
+                           });
+    });
     rows.pupils = db.select(
         "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
         "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
