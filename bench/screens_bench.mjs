@@ -93,7 +93,6 @@ async function listsInPage(app, yearId) {
     ["reports.pupils", { yearId }],
     ["payroll.list", { yearId }],
     ["financeTracking.summary", { yearId }],
-    ["activities.report", { yearId }],
   ];
   for (const [name, args] of lists) {
     const times = await app.asyncScript(
