@@ -1,6 +1,7 @@
 #include "shell/json_text.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -118,16 +119,27 @@ JsonText& JsonText::string(std::string_view text) {
     return *this;
 }
 
+void JsonText::digits(std::int64_t value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out_.append(text, end);
+}
+
 JsonText& JsonText::integer(std::int64_t value) {
     separate();
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
+    digits(value);
     return *this;
 }
 
 JsonText& JsonText::real(double value) {
     separate();
+    // A whole number of up to 15 digits (most amounts) is written as dump writes it, its digits
+    // then ".0", without a serializer of its own; -0.0 and every other number go through dump.
+    if (std::abs(value) < 1e15 && std::trunc(value) == value && !(value == 0 && std::signbit(value))) {
+        digits(static_cast<std::int64_t>(value));
+        out_ += ".0";
+        return *this;
+    }
     out_ += nlohmann::json(value).dump();
     return *this;
 }

@@ -54,6 +54,7 @@ private:
     JsonText& close(char bracket);
     void separate();
     void quoted(std::string_view text);
+    void digits(std::int64_t value);
 
     std::string out_;
     bool first_ = true;      // no value yet in the innermost array or object

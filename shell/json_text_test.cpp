@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -40,6 +42,26 @@ TEST(JsonText, WritesRandomTextsAsDumpDoes) {
         for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
         const Json value = Json{{text, Json::array({text, trial})}};
         ASSERT_EQ(writeJson(value), reference(value)) << reference(value);
+    }
+}
+
+// Whole numbers take a way of their own: every kind of number, written one by one.
+TEST(JsonText, WritesNumbersAsDumpDoes) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 30000.0, -45000.0, 0.5, -0.5, 1e14, 999999999999999.0,
+                                  -999999999999999.0, 1e15, -1e15, 1e15 + 1, 9007199254740992.0, 1e300, 5e-324,
+                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), 123456.75, 0.1};
+    std::mt19937_64 random(20261217);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double magnitude = std::pow(10.0, static_cast<double>(random() % 18));
+        const double whole = std::trunc(static_cast<double>(random() % 1000000007) / 1000000007.0 * magnitude);
+        values.push_back(trial % 2 ? whole : -whole);
+        values.push_back(whole + 0.25 * static_cast<double>(random() % 4));
+    }
+    for (const double value : values) {
+        JsonText text;
+        text.real(value);
+        ASSERT_EQ(text.text(), reference(Json(value))) << value;
     }
 }
 
