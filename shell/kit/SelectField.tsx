@@ -1,4 +1,5 @@
-import type { Key, ReactNode, SelectHTMLAttributes } from "react";
+import { useState, type Key, type ReactNode, type SelectHTMLAttributes } from "react";
+import { flushSync } from "react-dom";
 import { Field } from "./Field";
 import { SelectInput } from "./SelectInput";
 import { valueChange } from "./valueChange";
@@ -56,6 +57,15 @@ export type SelectFieldProps<T> = Omit<SelectHTMLAttributes<HTMLSelectElement>, 
     onValue?: (value: string) => void;
   };
 
+// The browser measures every option of a select each time it lays the select out (a year's
+// 10,000 receipts took 0.4 s): a list this long holds only its chosen option until the select
+// is about to be used (focused, or pressed to open), then all of them.
+export const longChoiceList = 200;
+
+function chosenOnly<T>(choices: readonly T[], value: unknown, choiceValue: (choice: T) => string | number): T[] {
+  return choices.filter((choice) => String(choiceValue(choice)) === String(value ?? ""));
+}
+
 // A labelled select: a class or subject picker when fed with `choices`; `children` add options
 // after them.
 export function SelectField<T = Choice>({
@@ -74,11 +84,30 @@ export function SelectField<T = Choice>({
   children,
   ...select
 }: SelectFieldProps<T>) {
+  const [inUse, setInUse] = useState(false);
+  const all = choices ?? [];
+  const long = all.length >= longChoiceList && !inUse;
+  // Drawn in full before the browser opens the list or moves through it with the keys.
+  const use = () => {
+    if (long) flushSync(() => setInUse(true));
+  };
   return (
     <Field label={label} hint={hint} required={required} className={fieldClassName}>
-      <SelectInput {...select} required={required} onChange={valueChange(onChange, onValue)}>
+      <SelectInput
+        {...select}
+        required={required}
+        onChange={valueChange(onChange, onValue)}
+        onFocus={(event) => {
+          use();
+          select.onFocus?.(event);
+        }}
+        onMouseDown={(event) => {
+          use();
+          select.onMouseDown?.(event);
+        }}
+      >
         <ChoiceOptions
-          choices={choices ?? []}
+          choices={long ? chosenOnly(all, select.value, choiceValue ?? plainValue) : all}
           placeholder={placeholder}
           choiceValue={choiceValue}
           choiceLabel={choiceLabel}

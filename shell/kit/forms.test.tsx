@@ -214,6 +214,39 @@ describe("SelectField and the pickers", () => {
   });
 });
 
+describe("SelectField with a long list", () => {
+  const receipts = Array.from({ length: 300 }, (_, index) => ({ id: index + 1, name: `REC-${index + 1}` }));
+  const optionCount = (select: HTMLElement) => within(select).getAllByRole("option").length;
+
+  it.each([
+    ["focused", (select: HTMLElement) => fireEvent.focus(select)],
+    ["pressed to open", (select: HTMLElement) => fireEvent.mouseDown(select)],
+  ])("holds its chosen option only until it is %s, then every option", (_, use) => {
+    const onFocus = vi.fn();
+    render(<SelectField label="Paiement" value="42" onValue={() => {}} onFocus={onFocus} placeholder="Sélectionner…" choices={receipts} />);
+    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
+    expect(within(select).getAllByRole("option").map((option) => option.textContent)).toEqual(["Sélectionner…", "REC-42"]);
+    expect(select.value).toBe("42");
+    use(select);
+    expect(optionCount(select)).toBe(301);
+    expect(select.value).toBe("42");
+  });
+
+  it("shows a new chosen option, hands over a pick, and keeps a shorter list whole", async () => {
+    const onValue = vi.fn();
+    const { rerender } = render(<SelectField label="Paiement" value="7" onValue={onValue} choices={receipts} />);
+    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
+    rerender(<SelectField label="Paiement" value="250" onValue={onValue} choices={receipts} />);
+    expect(within(select).getAllByRole("option").map((option) => option.textContent)).toEqual(["REC-250"]);
+    await userEvent.click(select);
+    await userEvent.selectOptions(select, "REC-12");
+    expect(onValue).toHaveBeenCalledWith("12");
+
+    rerender(<SelectField label="Paiement" value="7" onValue={onValue} choices={receipts.slice(0, 199)} />);
+    expect(optionCount(select)).toBe(199);
+  });
+});
+
 describe("RowActions, ActionsCell and IconAction", () => {
   it("shows the pencil and the trash with their names, each only with its handler", async () => {
     const onEdit = vi.fn();

@@ -4,9 +4,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
-import { rows, sql, openModule, signUpAndIn, createYear, waitForEqual } from "./school_steps.mjs";
+import { rows, sql, openModule, signUpAndIn, createYear, waitForEqual, chooseOption } from "./school_steps.mjs";
 
 const count = 1200;
+const formatted = (amount) => String(amount).replace(/\B(?=(\d{3})+(?!\d))/g, ".") + " Ar";
 
 const statValue = (app, label) =>
   app.script(
@@ -72,6 +73,24 @@ test("large answers: a year of receipts comes whole and in order through the tic
       ['"777" \\'],
     );
     await waitForEqual(app, async () => (await receiptRows(app)).map((r) => [r[0], r[2]]), [[wanted.receipt_number, wanted.student]], "the searched receipt");
+
+    // The receipt picker holds the newest receipt only until it is used; then every receipt, and a
+    // receipt far down the list is picked and shown with its line.
+    await app.clickText("Reçu de paiement", ".page-header button");
+    await app.waitFor(".modal select");
+    const pickerOptions = () => app.script(`return document.querySelector(".modal select").options.length`);
+    assert.equal(await pickerOptions(), 1);
+    const label = await app.script(
+      `const select = document.querySelector(".modal select");
+       select.focus();
+       return [...select.options].find((o) => o.textContent.startsWith(arguments[0] + " · "))?.textContent ?? null;`,
+      [wanted.receipt_number],
+    );
+    assert.equal(await pickerOptions(), count);
+    assert.ok(label, "the wanted receipt among the picker's options");
+    await chooseOption(app, "Paiement", label);
+    await app.waitForText(wanted.receipt_number, ".modal");
+    await waitForEqual(app, () => app.script(`return document.querySelector(".modal .receipt-lines tbody tr")?.textContent ?? ""`), "Paiement" + formatted(wanted.amount), "the picked receipt's line");
   } finally {
     await app.stop();
   }

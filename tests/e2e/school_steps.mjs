@@ -58,14 +58,16 @@ export async function fill(app, label, value, scope = ".modal") {
   await setValue(app, await field(app, label, scope), value);
 }
 
-// Picks the option of a select by its text; waits for the option, so that the empty value of a
+// Picks the option of a select by its text, the select focused first as a user's pick does (a
+// long list holds its options from then on); waits for the option, so that the empty value of a
 // "none" option counts as found.
 export async function chooseOption(app, label, text, scope = ".modal") {
   const select = await field(app, label, scope);
   const found = await app.waitUntil(
     () =>
       app.script(
-        `const option = [...arguments[0].options].find((o) => o.textContent === arguments[1]);
+        `arguments[0].focus();
+         const option = [...arguments[0].options].find((o) => o.textContent === arguments[1]);
          return option ? { value: option.value } : null;`,
         [ref(select), text],
       ),
