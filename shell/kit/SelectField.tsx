@@ -63,7 +63,7 @@ export type SelectFieldProps<T> = Omit<SelectHTMLAttributes<HTMLSelectElement>, 
 export const longChoiceList = 200;
 
 function chosenOnly<T>(choices: readonly T[], value: unknown, choiceValue: (choice: T) => string | number): T[] {
-  return choices.filter((choice) => String(choiceValue(choice)) === String(value ?? ""));
+  return choices.filter((choice) => String(choiceValue(choice)) === String(value));
 }
 
 // A labelled select: a class or subject picker when fed with `choices`; `children` add options
@@ -86,7 +86,8 @@ export function SelectField<T = Choice>({
 }: SelectFieldProps<T>) {
   const [inUse, setInUse] = useState(false);
   const all = choices ?? [];
-  const long = all.length >= longChoiceList && !inUse;
+  // (A select without a value of its own keeps every option: which one it shows is its own.)
+  const long = all.length >= longChoiceList && !inUse && select.value !== undefined;
   // Drawn in full before the browser opens the list or moves through it with the keys.
   const use = () => {
     if (long) flushSync(() => setInUse(true));

@@ -245,6 +245,13 @@ describe("SelectField with a long list", () => {
     rerender(<SelectField label="Paiement" value="7" onValue={onValue} choices={receipts.slice(0, 199)} />);
     expect(optionCount(select)).toBe(199);
   });
+
+  it("keeps every option of a select without a value of its own", () => {
+    render(<SelectField label="Paiement" defaultValue="42" choices={receipts} />);
+    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
+    expect(optionCount(select)).toBe(300);
+    expect(select.value).toBe("42");
+  });
 });
 
 describe("RowActions, ActionsCell and IconAction", () => {
