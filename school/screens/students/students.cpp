@@ -7,6 +7,7 @@
 #include "school/blank_text.hpp"
 #include "school/pupils_without_photo.hpp"
 #include "shell/command_env.hpp"
+#include "shell/json_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 
@@ -97,26 +98,47 @@ Json listClasses(const Json& args, CommandEnv& env) {
 // enrolment (latest year start first, then latest enrolment). A choice carries what the
 // re-enrolment shows of it (its label, whether it may be chosen, its photo), not the whole record:
 // a large school's three thousand records were half a megabyte to read at every opening.
-Json listChoices(const Json& args, CommandEnv& env) {
-    Json choices;
-    std::unordered_map<std::int64_t, LatestEnrolment> latest;
-    env.db.readTogether([&](storage::Connection& c) {
-        latest = latestEnrolments(c);
-        choices = c.select("SELECT s.id, s.registration_number, s.last_name, s.first_name, " + std::string(kPupilHasPhoto) +
-                               " AS has_photo, "
-                               "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
-                               "AND current_e.academic_year_id = $1) AS enrolled_current_year "
-                               "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
-                           Json::array({args["yearId"]}));
-    });
+// Written as JSON text straight from the rows (a large school lists thousands of pupils), each
+// choice's keys in the order of a JSON object's, the year and class of the latest enrolment
+// written once each.
+std::string listChoices(const Json& args, CommandEnv& env) {
+    enum Column { Id, RegistrationNumber, LastName, FirstName, HasPhoto, EnrolledCurrentYear };
+    enum Key { EnrolledKey, FirstNameKey, HasPhotoKey, IdKey, LastClassKey, LastNameKey, LastYearKey, RegistrationKey };
+    enum Shared { SharedClass, SharedYear };
+    shell::PackedRows out({"enrolled_current_year", "first_name", "has_photo", "id", "last_class", "last_name", "last_year",
+                           "registration_number"},
+                          {"last_class", "last_year"});
+    shell::JsonText scratch;
+    const auto share = [&](std::size_t shared, const std::optional<Json>& value) {
+        scratch.clear();
+        scratch.value(value.value_or(nullptr));
+        return out.share(shared, scratch.text());
+    };
     const LatestEnrolment none;
-    for (Json& choice : choices) {
-        const auto found = latest.find(choice["id"].get<std::int64_t>());
-        const LatestEnrolment& pupil = found != latest.end() ? found->second : none;
-        choice["last_year"] = pupil.yearLabel.value_or(nullptr);
-        choice["last_class"] = pupil.className.value_or(nullptr);
-    }
-    return choices;
+    std::size_t count = 0;
+    env.db.readTogether([&](storage::Connection& c) {
+        const std::unordered_map<std::int64_t, LatestEnrolment> latest = latestEnrolments(c);
+        c.eachRow("SELECT s.id, s.registration_number, s.last_name, s.first_name, " + std::string(kPupilHasPhoto) +
+                      " AS has_photo, "
+                      "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+                      "AND current_e.academic_year_id = $1) AS enrolled_current_year "
+                      "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
+                  Json::array({args["yearId"]}), [&](const storage::RowView& row) {
+                      const auto found = latest.find(row.integer(Id));
+                      const LatestEnrolment& pupil = found != latest.end() ? found->second : none;
+                      out.values(EnrolledKey).column(row, EnrolledCurrentYear);
+                      out.values(FirstNameKey).column(row, FirstName);
+                      out.values(HasPhotoKey).column(row, HasPhoto);
+                      out.values(IdKey).column(row, Id);
+                      out.values(LastClassKey).integer(share(SharedClass, pupil.className));
+                      out.values(LastNameKey).column(row, LastName);
+                      out.values(LastYearKey).integer(share(SharedYear, pupil.yearLabel));
+                      out.values(RegistrationKey).column(row, RegistrationNumber);
+                      ++count;
+                  });
+    });
+    out.rowsWritten(count);
+    return out.take();
 }
 
 // The photos of the pupil records asked for, as {id, photo_data} ("" when a pupil has none); ids
@@ -268,7 +290,7 @@ std::vector<shell::ArgSpec> pupilFormArgs() {
 void registerStudentsCommands(shell::CommandTable& table) {
     table.add({"students.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrolled});
     table.add({"students.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
-    table.add({"students.choices", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listChoices});
+    table.add({"students.choices", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, nullptr, nullptr, listChoices});
     table.add({"students.photos", Access::SignedIn, Runs::Read, {arg::array("ids")}, listPhotos});
 
     std::vector<shell::ArgSpec> enrolArgs = {arg::optional(arg::integer("yearId")), arg::text("mode"),
