@@ -248,7 +248,11 @@ PackedRows::PackedRows(const std::vector<std::string_view>& keys, const std::vec
     for (std::string_view key : keys) keys_.string(key);
     keys_.endArray();
     for (JsonText& column : columns_) column.beginArray();
-    for (std::string_view key : shared) shared_.push_back({std::string(key), {}, {}});
+    for (std::string_view key : shared) {
+        SharedColumn column;
+        column.key = key;
+        shared_.push_back(std::move(column));
+    }
     for (SharedColumn& column : shared_) column.values.beginArray();
 }
 
@@ -262,6 +266,20 @@ std::int64_t PackedRows::share(std::size_t column, std::string_view json) {
         shared.values.written(json);
     }
     shared.last = &*found;
+    return found->second;
+}
+
+std::int64_t PackedRows::shareCell(std::size_t column, const storage::RowView& row, int cell) {
+    SharedColumn& shared = shared_.at(column);
+    scratch_.clear();
+    if (row.type(cell) != storage::RowView::Type::Text) return share(column, scratch_.column(row, cell).text());
+    const std::string_view text = row.text(cell);
+    if (shared.lastText && shared.lastText->first == text) return shared.lastText->second;
+    auto found = shared.indexOfText.find(text);
+    if (found == shared.indexOfText.end()) {
+        found = shared.indexOfText.emplace(std::string(text), share(column, scratch_.string(text).text())).first;
+    }
+    shared.lastText = &*found;
     return found->second;
 }
 

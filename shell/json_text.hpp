@@ -124,6 +124,9 @@ public:
     // The index to write for a value of the shared column `column` (one of `shared`, by its
     // position there), given as JSON text; a value met for the first time is added to the list.
     std::int64_t share(std::size_t column, std::string_view json);
+    // The same for a row's cell, as column() writes it: a text met before is found by its own
+    // bytes, without being written as JSON again (a year's thousands of lines share a few dates).
+    std::int64_t shareCell(std::size_t column, const storage::RowView& row, int cell);
     std::size_t count() const { return count_; }
     std::string take();  // "[]" when no row was written
 
@@ -133,12 +136,16 @@ private:
         JsonText values;
         std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOf;
         const decltype(indexOf)::value_type* last = nullptr;  // the value shared last
+        // The index of each text cell shared, by the cell's bytes; the one shared last.
+        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOfText;
+        const decltype(indexOfText)::value_type* lastText = nullptr;
     };
     JsonText keys_;
     std::vector<JsonText> columns_;
     std::size_t nextColumn_ = 0;
     std::size_t count_ = 0;
     std::vector<SharedColumn> shared_;
+    JsonText scratch_;
 };
 
 // The objects of a packed answer (anything else as it is): what the page reads.

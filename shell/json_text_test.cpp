@@ -1,5 +1,7 @@
 #include "shell/json_text.hpp"
 
+#include "storage/test_support/test_database.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include <random>
+#include <regex>
 
 namespace tavelune::shell {
 namespace {
@@ -148,6 +151,31 @@ TEST(PackedAnswers, SharedColumnsCarryEachDistinctValueOnceAndUnpackToTheSameObj
     EXPECT_EQ(unpackAnswer(other), other);
     PackedRows none({"a"}, {"a"});
     EXPECT_EQ(none.take(), "[]");
+}
+
+// A cell shared by its own bytes gets the index its JSON text gets, whatever its type: texts met
+// again, texts that read as numbers, numbers, a blob and a null, and ill-formed texts that JSON
+// writes alike.
+TEST(PackedAnswers, CellsShareAsTheirJsonTextShares) {
+    testing::TempDir folder;
+    storage::Connection connection(folder / "cells.db");
+    const std::string cells = "'6e A', NULL, 12, '6e A', '12', x'41', 'A', CAST(x'ff' AS TEXT), CAST(x'fe' AS TEXT), 1.5, '', '6e A', 12";
+    PackedRows byCell({"v"}, {"v"});
+    PackedRows byJson({"v"}, {"v"});
+    std::vector<std::int64_t> cellIndexes;
+    std::vector<std::int64_t> jsonIndexes;
+    connection.eachRow("SELECT column1 FROM (VALUES (" + std::regex_replace(cells, std::regex(", "), "), (") + "))",
+                       Json::array(), [&](const storage::RowView& row) {
+                           cellIndexes.push_back(byCell.shareCell(0, row, 0));
+                           JsonText json;
+                           jsonIndexes.push_back(byJson.share(0, json.column(row, 0).text()));
+                       });
+    ASSERT_EQ(cellIndexes.size(), 13u);
+    EXPECT_EQ(cellIndexes, jsonIndexes);
+    EXPECT_EQ(cellIndexes, (std::vector<std::int64_t>{0, 1, 2, 0, 3, 4, 4, 5, 5, 6, 7, 0, 2}));
+    byCell.rowsWritten(cellIndexes.size());
+    byJson.rowsWritten(jsonIndexes.size());
+    EXPECT_EQ(byCell.take(), byJson.take());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,25 @@ TEST_F(PaymentsLists, AReceiptHoldsExactlyTheRowsOfItsKey) {
         EXPECT_EQ(field(lines, "id"), field(expected, "id")) << key;
         const Json receipt = ok("payments.receipt", {{"yearId", year}, {"receiptKey", key}});
         ASSERT_EQ(receipt.size(), expected.empty() ? 0u : 1u) << key;
-        if (!expected.empty()) EXPECT_EQ(receipt[0]["amount"], 1000.0 * static_cast<double>(expected.size())) << key;
+        if (!expected.empty()) {
+            EXPECT_EQ(receipt[0]["amount"], 1000.0 * static_cast<double>(expected.size())) << key;
+        }
     }
     EXPECT_EQ(ok("payments.receiptLines", {{"yearId", year}, {"receiptKey", legacyKey}}).size(), 2u);
+
+    // The year's list gathers the same lines under the same keys, newest receipt first.
+    std::vector<std::string> keys;
+    std::map<std::string, double> amounts;
+    for (const Json& line : rows("SELECT COALESCE(NULLIF(p.batch_id,''),'LEGACY-'||p.id) AS receipt_key, p.amount FROM payments p "
+                                 "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
+                                 Json::array({year}))) {
+        const std::string key = line["receipt_key"];
+        if (!amounts.contains(key)) keys.push_back(key);
+        amounts[key] += line["amount"].get<double>();
+    }
+    const Json receipts = ok("payments.receipts", {{"yearId", year}});
+    EXPECT_EQ(field(receipts, "receipt_key"), Json(keys));
+    for (const Json& summary : receipts) EXPECT_EQ(summary["amount"], amounts[summary["receipt_key"]]) << summary["receipt_key"];
 }
 
 TEST_F(PaymentsLists, ListsTheYearsClassesPupilsAndFeeTypes) {

@@ -47,12 +47,12 @@ std::string paymentLinesSql(const std::string& receiptKey) {
 }
 
 // The year's lines as paymentLinesSql lists them, with the ids of what it joins in place of the
-// names: the names are read once per id (LineNames).
+// names (the names are read once per id: LineNames) and the batch in place of the receipt key
+// (ReceiptKey makes it).
 std::string yearLinesSql(const std::string& receiptKey) {
-    return std::string("SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
-                       "p.mobile_operator, p.reference, p.enrollment_id, p.fee_type_id, p.category_id, p.activity_id, ") +
-           kReceiptKeySql + " AS receipt_key FROM payments p WHERE " + linesOfSql(receiptKey) +
-           " ORDER BY p.payment_date DESC, p.id DESC";
+    return "SELECT p.id, p.receipt_number, p.payment_date, p.period_month, p.amount, p.method, "
+           "p.mobile_operator, p.reference, p.enrollment_id, p.fee_type_id, p.category_id, p.activity_id, p.batch_id "
+           "FROM payments p WHERE " + linesOfSql(receiptKey) + " ORDER BY p.payment_date DESC, p.id DESC";
 }
 
 Json paymentParams(const Json& yearId, const std::string& receiptKey) {
@@ -96,6 +96,33 @@ private:
     std::vector<std::string> labels_;
 };
 
+// A line's receipt key, as kReceiptKeySql makes it from the line's batch and id, without SQLite
+// copying every batch text on its way: the batch unless it is missing or empty, else "LEGACY-"
+// and the id.
+class ReceiptKey {
+public:
+    ReceiptKey(const storage::RowView& row, int batch, int id) : row_(row), batch_(batch) {
+        const auto type = row.type(batch);
+        legacy_ = type == storage::RowView::Type::Null || (type == storage::RowView::Type::Text && row.text(batch).empty());
+        if (legacy_) legacyText_ = "LEGACY-" + std::to_string(row.integer(id));
+    }
+    // The key's text, by which lines are gathered ("" for a key that is not a text).
+    std::string_view text() const {
+        if (legacy_) return legacyText_;
+        return textOrEmpty(row_, batch_);
+    }
+    void writeTo(shell::JsonText& out) const {
+        if (legacy_) out.string(legacyText_);
+        else out.column(row_, batch_);
+    }
+
+private:
+    const storage::RowView& row_;
+    int batch_;
+    bool legacy_;
+    std::string legacyText_;
+};
+
 // What a receipt adds up over its lines: their amounts, and their labels in line order (a receipt
 // of one line, most of them, keeps its label without a list of its own).
 struct ReceiptTotal {
@@ -109,7 +136,7 @@ struct ReceiptTotal {
 std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
     // The columns of yearLinesSql, by position.
     enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Enrolment,
-                  FeeType, LegacyCategory, Activity, ReceiptKey };
+                  FeeType, LegacyCategory, Activity, Batch };
     // The summary's keys, in order; the values of the last seven repeat from receipt to receipt
     // (a year has a few classes, dates and labels for thousands of receipts): each is written once.
     enum Key { AmountKey, CategoriesKey, ClassKey, IdKey, MethodKey, OperatorKey, DateKey, ReceiptKeyKey,
@@ -118,13 +145,7 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                            "receipt_key", "receipt_number", "reference", "student"},
                           {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"});
     enum Shared { Categories, SharedClass, SharedMethod, SharedOperator, SharedDate, SharedReference, SharedStudent };
-    // Each value is written in one scratch text, looked up, and kept only when new.
     shell::JsonText scratch;
-    const auto shareColumn = [&](std::size_t shared, const storage::RowView& row, int column) {
-        scratch.clear();
-        scratch.column(row, column);
-        return out.share(shared, scratch.text());
-    };
     // A pupil's and a class's index, made once per enrolment.
     struct SharedNames {
         std::int64_t student = -1, className = -1;
@@ -144,7 +165,8 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
             const LineNames::Enrolment* enrolment = names.enrolment(row, Enrolment);
             if (!enrolment) return;
             const std::uint32_t label = labels.of(names.category(row, FeeType, LegacyCategory, Activity), row, PeriodMonth);
-            const std::string_view key = textOrEmpty(row, ReceiptKey);
+            const ReceiptKey receipt(row, Batch, Id);
+            const std::string_view key = receipt.text();
             // A receipt's lines mostly come one after the other: the line before's receipt first.
             auto found = lastReceipt != indexOfKey.end() && lastReceipt->first == key ? lastReceipt : indexOfKey.find(key);
             if (found == indexOfKey.end()) {
@@ -157,12 +179,12 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                 }
                 out.values(ClassKey).integer(shared->second.className);
                 out.values(IdKey).column(row, Id);
-                out.values(MethodKey).integer(shareColumn(SharedMethod, row, Method));
-                out.values(OperatorKey).integer(shareColumn(SharedOperator, row, MobileOperator));
-                out.values(DateKey).integer(shareColumn(SharedDate, row, PaymentDate));
-                out.values(ReceiptKeyKey).column(row, ReceiptKey);
+                out.values(MethodKey).integer(out.shareCell(SharedMethod, row, Method));
+                out.values(OperatorKey).integer(out.shareCell(SharedOperator, row, MobileOperator));
+                out.values(DateKey).integer(out.shareCell(SharedDate, row, PaymentDate));
+                receipt.writeTo(out.values(ReceiptKeyKey));
                 out.values(ReceiptNumberKey).column(row, ReceiptNumber);
-                out.values(ReferenceKey).integer(shareColumn(SharedReference, row, Reference));
+                out.values(ReferenceKey).integer(out.shareCell(SharedReference, row, Reference));
                 out.values(StudentKey).integer(shared->second.student);
             } else {
                 totals[found->second].laterLabels.push_back(label);
