@@ -41,5 +41,5 @@ export { textBinder, useFormState, type FormState, type TextBinder } from "./use
 export { compressImage, compressImageDefaults, type CompressImageOptions } from "./compressImage";
 export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
 export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";
-export { rowWindow, useRowWindow, useRowsInView, type RowWindow, type RowWindowState } from "./useRowWindow";
+export { assumedViewport, rowWindow, useRowWindow, useRowsInView, type RowWindow, type RowWindowState } from "./useRowWindow";
 export { MoreOnScroll, useShownCount, type ShownCount } from "./useShownCount";

@@ -144,7 +144,8 @@ describe("useRowsInView", () => {
   it("follows the page's scroll: the rows that come into view are drawn", () => {
     const { getByTestId } = render(<PageBlock rows={numbers(500)} />);
     const viewRows = Math.ceil(window.innerHeight / rowHeight);
-    expect(drawn()).toEqual(numbers(viewRows + 12));
+    // Until the page scrolls, four rows below the view; from then on, twelve around it.
+    expect(drawn()).toEqual(numbers(viewRows + 4));
 
     const block = getByTestId("block");
     placeBlock(block, -300 * rowHeight);

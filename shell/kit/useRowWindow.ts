@@ -95,23 +95,27 @@ function watchPage(measure: () => void): () => void {
 // scroll. The view is the window's: the page's scroll area fills it, and a row the area clips is
 // only drawn for nothing. The block is measured at any scroll in the page or resize of the window
 // (one listener for all the blocks) and at each drawing (a folder opened above it moves it), and
-// draws again only when the rows in view change.
+// draws again only when the rows in view change. Until the page first scrolls or the window is
+// resized, it draws only `rowsBelowAtFirst` rows beyond the view, as a list drawn anew does.
 export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
   const ref = useRef<E>(null);
   // Nothing is drawn before the block is measured (just before the first paint): a search that
   // opens many folders at once draws only the lines in view, not the first lines of each.
   const [shown, setShown] = useState<RowWindow>(() => ({ first: 0, last: 0, before: 0, after: count * rowHeight }));
-  const measure = useRef(() => {});
-  measure.current = () => {
+  const moved = useRef(false);
+  const measure = useRef((_byPage: boolean) => {});
+  measure.current = (byPage) => {
     const block = ref.current;
     if (!block) return;
-    const next = rowWindow(count, rowHeight, -block.getBoundingClientRect().top, window.innerHeight || assumedViewport);
+    if (byPage) moved.current = true;
+    const around = moved.current ? rowsAround : rowsBelowAtFirst;
+    const next = rowWindow(count, rowHeight, -block.getBoundingClientRect().top, window.innerHeight || assumedViewport, around);
     setShown((current) => (sameWindow(current, next) ? current : next));
   };
 
-  useLayoutEffect(() => measure.current());
+  useLayoutEffect(() => measure.current(false));
 
-  useEffect(() => watchPage(() => measure.current()), []);
+  useEffect(() => watchPage(() => measure.current(true)), []);
 
   return { ...shown, ref };
 }

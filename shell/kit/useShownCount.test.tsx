@@ -1,35 +1,13 @@
-import { act, render, screen } from "@testing-library/react";
+import { render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeObserver, endComesIntoView, live, watchesGone } from "./observerTestSupport";
 import { MoreOnScroll, useShownCount } from "./useShownCount";
 
-// A stand-in for the browser's observer: the test says when the watched element comes into view.
-type Watch = { callback: IntersectionObserverCallback; element: Element | null; live: boolean };
-let watches: Watch[] = [];
-class FakeObserver {
-  private watch: Watch;
-  constructor(callback: IntersectionObserverCallback) {
-    this.watch = { callback, element: null, live: true };
-    watches.push(this.watch);
-  }
-  observe(element: Element) {
-    this.watch.element = element;
-  }
-  disconnect() {
-    this.watch.live = false;
-  }
-}
-const live = () => watches.filter((watch) => watch.live && watch.element);
-function endComesIntoView(inView = true) {
-  const watch = live().at(-1);
-  if (!watch) throw new Error("nothing is watched");
-  const entry = { isIntersecting: inView, target: watch.element } as IntersectionObserverEntry;
-  act(() => watch.callback([entry], {} as IntersectionObserver));
-}
 
 // Each count a drawing of the cards was given.
 let drawings: number[] = [];
-function Cards({ total, resetKey }: { total: number; resetKey: string }) {
-  const shown = useShownCount(total, resetKey, 3);
+function Cards({ total, resetKey, step = 3 }: { total: number; resetKey: string; step?: number }) {
+  const shown = useShownCount(total, resetKey, step);
   drawings.push(shown.count);
   return (
     <>
@@ -56,7 +34,7 @@ describe("useShownCount", () => {
 
   describe("with an observer", () => {
     beforeEach(() => {
-      watches = [];
+      watchesGone();
       vi.stubGlobal("IntersectionObserver", FakeObserver);
     });
 
@@ -85,6 +63,18 @@ describe("useShownCount", () => {
       // Not even one drawing of the six cards of the old key.
       expect(drawings).not.toContain(6);
       expect(drawings.length).toBeGreaterThan(0);
+    });
+
+    it("keeps what is drawn when only the step changes, and counts on by the new step", () => {
+      const { rerender } = render(<Cards total={20} resetKey="a" />);
+      endComesIntoView();
+      expect(drawn()).toBe(6);
+      rerender(<Cards total={20} resetKey="a" step={2} />);
+      expect(drawn()).toBe(6);
+      endComesIntoView();
+      expect(drawn()).toBe(8);
+      rerender(<Cards total={20} resetKey="b" step={5} />);
+      expect(drawn()).toBe(5);
     });
 
     it("never draws more than there are items", () => {

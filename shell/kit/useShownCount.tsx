@@ -11,18 +11,19 @@ export type ShownCount = {
 // A long list of cards drawn by steps: the first `step` items, then `step` more each time the
 // end of what is drawn comes near the view, so that the screen shows its first cards at once
 // whatever the length. A new `resetKey` (another search, another order) starts from the first
-// step again. Where the browser cannot tell what is in view, every item is drawn.
+// step again; a new `step` alone counts from the next step on, without taking back what is drawn.
+// Where the browser cannot tell what is in view, every item is drawn.
 export function useShownCount(total: number, resetKey: unknown, step = 40): ShownCount {
   const observable = typeof IntersectionObserver !== "undefined";
-  const [steps, setSteps] = useState({ resetKey, step, count: step });
+  const [steps, setSteps] = useState({ resetKey, count: step });
   const [element, setElement] = useState<Element | null>(null);
 
   // A new key starts again in the drawing that brings it, not in an effect after it: the items of
   // the old count would be drawn once for nothing, and taken away in the frame after.
   let count = steps.count;
-  if (!Object.is(steps.resetKey, resetKey) || steps.step !== step) {
+  if (!Object.is(steps.resetKey, resetKey)) {
     count = step;
-    setSteps({ resetKey, step, count });
+    setSteps({ resetKey, count });
   }
   const setCount = useCallback(
     (next: (current: number) => number) => setSteps((current) => ({ ...current, count: next(current.count) })),

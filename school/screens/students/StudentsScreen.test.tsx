@@ -2,6 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { compressImage } from "../../../shell/kit/compressImage";
+import { FakeObserver, endComesIntoView, watchesGone } from "../../../shell/kit/observerTestSupport";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import { pupilRowHeight } from "./PupilsTable";
 import { StudentsScreen } from "./StudentsScreen";
@@ -185,10 +186,12 @@ describe("StudentsScreen", () => {
     expect(openFolderNames()).toEqual(["5e A", "6e A"]);
     const [first, second] = [...document.querySelectorAll<HTMLElement>(".student-folder-table tbody")];
     const lines = (block: HTMLElement) => [...block.querySelectorAll("tr.pupil-row")];
+    // Drawn anew, four lines below the view; once the page scrolls, twelve around it.
+    const atFirst = Math.ceil(window.innerHeight / pupilRowHeight) + 4;
     const inView = Math.ceil(window.innerHeight / pupilRowHeight) + 12;
-    expect(lines(first)).toHaveLength(inView);
+    expect(lines(first)).toHaveLength(atFirst);
     expect(lines(first)[0]).toHaveTextContent("M-0-0");
-    expect(first.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${(200 - inView) * pupilRowHeight}px`);
+    expect(first.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${(200 - atFirst) * pupilRowHeight}px`);
     expect(screen.getAllByText("200 élèves enregistrés")).toHaveLength(2);
 
     // The second folder scrolled far below the view keeps only its height.
@@ -208,6 +211,29 @@ describe("StudentsScreen", () => {
     expect(lines(second)).toHaveLength(12 + inView);
     expect(lines(first)).toHaveLength(0);
     expect(first.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${200 * pupilRowHeight}px`);
+  });
+
+  it("draws first the open folders of a search that fill a view, the others as the list's end nears the view", async () => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, academic_year_id: 1, name: `Classe ${c + 1}` }));
+      host.on("students.classes", many);
+      host.on("students.list", many.flatMap((schoolClass, c) =>
+        Array.from({ length: 5 }, (_, i) => pupil({ id: 100 * (c + 1) + i, enrollment_id: 100 * (c + 1) + i,
+          registration_number: `M-${c}-${i}`, class_id: schoolClass.id, class_name: schoolClass.name }))));
+      await show(screenProps({ actualActiveYear: open }));
+      // Closed, six folders at a time.
+      expect(folderNames()).toHaveLength(6);
+      await userEvent.type(screen.getByPlaceholderText("Nom, matricule, classe ou responsable…"), "m-");
+      // Open, five lines each: as many folders as it takes to fill the view, then as many more.
+      const fill = Math.ceil(window.innerHeight / (100 + 5 * pupilRowHeight));
+      expect(openFolderNames()).toEqual(many.slice(0, fill).map((schoolClass) => schoolClass.name));
+      endComesIntoView();
+      expect(openFolderNames()).toHaveLength(2 * fill);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("enrols a new pupil with the fields as typed and keeps the form after a refusal", async () => {

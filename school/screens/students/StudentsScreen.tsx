@@ -13,6 +13,7 @@ import {
   SelectField,
   TextField,
   YearNotice,
+  assumedViewport,
   compressImage,
   errorText,
   invokeHost,
@@ -24,11 +25,12 @@ import {
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { PupilDocumentDialog } from "./documents/PupilDocumentDialog";
-import { StudentFolder } from "./PupilsTable";
+import { StudentFolder, pupilRowHeight } from "./PupilsTable";
 import { usePupilDocuments, type DocumentKind } from "./documents/pupilDocuments";
 import {
   choiceLabel,
   classFolders,
+  foldersFillingView,
   pupilFilter,
   pupilGenders,
   type ClassFolder,
@@ -43,9 +45,12 @@ const todayIsoDate = new Date().toISOString().slice(0, 10);
 
 type Mode = "new" | "existing" | "edit";
 
-// Folders drawn at a time: open, a few screens' worth; closed, the next steps follow in the frames
-// after, as long as the end of the list is near the view.
+// Folders drawn at a time, the next steps following in the frames after as long as the end of the
+// list is near the view: closed, a screen's worth; open by a search, as many as fill a view, so
+// that the first frame of a search lays out and paints only what can be seen (an open folder
+// drawn below the view still costs its lines and its shadow).
 const folderStep = 6;
+const openFolderChrome = 100;
 
 type StudentForm = {
   mode: Mode;
@@ -144,7 +149,11 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   const searching = search.trim() !== "";
   // The folders come by steps as the page scrolls: a search opens every class that keeps a pupil,
   // and only the first few reach the view.
-  const drawnFolders = useShownCount(folders.length, JSON.stringify([search, year?.id]), folderStep);
+  const foldersPerStep = useMemo(
+    () => (searching ? foldersFillingView(folders, window.innerHeight || assumedViewport, openFolderChrome, pupilRowHeight) : folderStep),
+    [searching, folders],
+  );
+  const drawnFolders = useShownCount(folders.length, JSON.stringify([search, year?.id]), foldersPerStep);
 
   const toggleFolder = useCallback(
     (classId: number) =>
