@@ -2,13 +2,13 @@ import { act } from "@testing-library/react";
 
 // A stand-in for the browser's intersection observer: the test says when the watched element
 // comes into view.
-type Watch = { callback: IntersectionObserverCallback; element: Element | null; live: boolean };
+type Watch = { callback: IntersectionObserverCallback; options: IntersectionObserverInit; element: Element | null; live: boolean };
 let watches: Watch[] = [];
 
 export class FakeObserver {
   private watch: Watch;
-  constructor(callback: IntersectionObserverCallback) {
-    this.watch = { callback, element: null, live: true };
+  constructor(callback: IntersectionObserverCallback, options: IntersectionObserverInit = {}) {
+    this.watch = { callback, options, element: null, live: true };
     watches.push(this.watch);
   }
   observe(element: Element) {

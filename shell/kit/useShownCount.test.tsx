@@ -77,6 +77,18 @@ describe("useShownCount", () => {
       expect(drawn()).toBe(5);
     });
 
+    it("tells the end near the view within the workspace that scrolls, else within the window", () => {
+      const { unmount } = render(
+        <main className="workspace" data-testid="workspace">
+          <Cards total={8} resetKey="a" />
+        </main>,
+      );
+      expect(live().at(-1)?.options).toEqual({ root: screen.getByTestId("workspace"), rootMargin: "600px" });
+      unmount();
+      render(<Cards total={8} resetKey="a" />);
+      expect(live().at(-1)?.options).toEqual({ root: null, rootMargin: "600px" });
+    });
+
     it("never draws more than there are items", () => {
       render(<Cards total={2} resetKey="a" />);
       expect(drawn()).toBe(2);

@@ -13,6 +13,8 @@ export type ShownCount = {
 // whatever the length. A new `resetKey` (another search, another order) starts from the first
 // step again; a new `step` alone counts from the next step on, without taking back what is drawn.
 // Where the browser cannot tell what is in view, every item is drawn.
+const scrollingAreaSelector = ".workspace";
+
 export function useShownCount(total: number, resetKey: unknown, step = 40): ShownCount {
   const observable = typeof IntersectionObserver !== "undefined";
   const [steps, setSteps] = useState({ resetKey, count: step });
@@ -31,7 +33,9 @@ export function useShownCount(total: number, resetKey: unknown, step = 40): Show
   );
 
   // A new observer each time the count grows: its first report tells whether the end is still in
-  // view, and if so the next step follows.
+  // view, and if so the next step follows. "Near" is measured in the workspace that scrolls the
+  // screen: watched from the window, an end below the workspace's visible part is clipped away and
+  // never near, so the next step would wait until the end itself is seen.
   useEffect(() => {
     if (!observable || !element || count >= total) return;
     const observer = new IntersectionObserver(
@@ -41,7 +45,7 @@ export function useShownCount(total: number, resetKey: unknown, step = 40): Show
           setCount((current) => Math.min(total, current + step));
         }
       },
-      { rootMargin: "600px" },
+      { root: element.closest(scrollingAreaSelector), rootMargin: "600px" },
     );
     observer.observe(element);
     return () => observer.disconnect();

@@ -95,3 +95,49 @@ test("large answers: a year of receipts comes whole and in order through the tic
     await app.stop();
   }
 });
+
+// A search over many classes opens every folder that keeps a pupil: the first drawing holds the
+// folders that fill the view, and the next ones come before the end of the list is reached, without
+// any scroll; scrolling the workspace to the bottom brings the others.
+test("large answers: a search over many classes draws the folders in view first, the next ones ahead of the scroll", async () => {
+  const app = await startApp();
+  try {
+    await signUpAndIn(app);
+    const classes = Array.from({ length: 16 }, (_, c) => `Classe ${String(c + 1).padStart(2, "0")}`);
+    const yearId = await createYear(app, "2024–2025", "2024-09-01", "2025-07-15", classes);
+    sql(
+      app,
+      `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 31)
+       INSERT INTO students (registration_number, last_name, first_name) SELECT 'M-' || i, 'Élève ' || i, 'Hery' FROM n;
+       INSERT INTO enrollments (academic_year_id, student_id, class_id, enrollment_date)
+         SELECT ${yearId}, s.id, c.id, '2024-09-02' FROM students s
+         JOIN (SELECT id, ROW_NUMBER() OVER (ORDER BY name) - 1 AS k FROM classes WHERE academic_year_id = ${yearId}) c ON c.k = s.id % 16;`,
+    );
+    await openModule(app, "Élèves & inscriptions");
+    await app.waitFor(".student-folder");
+    const drawn = await app.asyncScript(
+      `const [done] = arguments;
+       const input = document.querySelector('input[placeholder="Nom, matricule, classe ou responsable…"]');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, "élève");
+       input.dispatchEvent(new Event("input", { bubbles: true }));
+       const count = () => document.querySelectorAll(".student-folder.expanded").length;
+       const first = count();
+       const view = document.querySelector(".workspace").clientHeight;
+       const firstEnd = [...document.querySelectorAll(".student-folder")].at(-1).getBoundingClientRect().bottom;
+       setTimeout(() => done({ first, firstEnd, view, later: count() }), 1500);`,
+    );
+    // Two pupils a folder: a few folders fill the view at first, their end below it.
+    assert.ok(drawn.first >= 2 && drawn.first < 16, `first drawing: ${drawn.first} folders`);
+    assert.ok(drawn.firstEnd > drawn.view, "the first folders reach below the view");
+    assert.ok(drawn.later > drawn.first && drawn.later < 16, `without a scroll: ${drawn.later} folders`);
+
+    await waitForEqual(
+      app,
+      () => app.script(`const area = document.querySelector(".workspace"); area.scrollTop = area.scrollHeight; return document.querySelectorAll(".student-folder.expanded").length;`),
+      16,
+      "every folder once scrolled to the bottom",
+    );
+  } finally {
+    await app.stop();
+  }
+});
