@@ -8,13 +8,14 @@ export type ShownCount = {
   sentinel: (element: Element | null) => void;
 };
 
+// The area that scrolls the screens (the kit's workspace).
+const scrollingAreaSelector = ".workspace";
+
 // A long list of cards drawn by steps: the first `step` items, then `step` more each time the
 // end of what is drawn comes near the view, so that the screen shows its first cards at once
 // whatever the length. A new `resetKey` (another search, another order) starts from the first
 // step again; a new `step` alone counts from the next step on, without taking back what is drawn.
 // Where the browser cannot tell what is in view, every item is drawn.
-const scrollingAreaSelector = ".workspace";
-
 export function useShownCount(total: number, resetKey: unknown, step = 40): ShownCount {
   const observable = typeof IntersectionObserver !== "undefined";
   const [steps, setSteps] = useState({ resetKey, count: step });
