@@ -2,7 +2,8 @@
 // executable under Xvfb, measured inside the page:
 //   - each heavy screen, from its side-bar click to its rows drawn (goal 300 ms);
 //   - a search typed in each search box, to the list drawn again (goal 50 ms; median of 5);
-//   - a receipt saved, to its toast and the updated receipts table (goal 300 ms);
+//   - a receipt saved, to its toast and the updated receipts table (goal 300 ms; median of 5, each
+//     for another pupil);
 //   - the longest lists, from the command in the page to its parsed rows (goal 50 ms; median of 5);
 //   - the program's resident memory after the heaviest screens (goal under 250 MiB).
 // Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
@@ -166,7 +167,15 @@ async function measureSchool(withPhotos) {
       { dataDir: join(dataHome, appIdentifier) },
       "SELECT date(MAX(payment_date), '+1 day') AS day FROM payments WHERE academic_year_id=(SELECT id FROM academic_years WHERE is_active=1)",
     );
-    const save = await saveOneReceipt(app, day);
+    const saves = [];
+    for (let pupil = 1; pupil <= runs; pupil++) {
+      const one = await saveOneReceipt(app, day, pupil);
+      if (one === null) break;
+      saves.push(one);
+      // The toast goes before the next form opens.
+      await new Promise((settle) => setTimeout(settle, 4500));
+    }
+    const save = saves.length === runs ? median(saves) : null;
     if (save !== null) console.log(`${"receipt saved to toast and table".padEnd(40)} ${save.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(save, goalScreenMs)}`);
 
     await clickAndWait(app, ".sidebar button", screens[1].module, screens[1].ready);
@@ -184,22 +193,22 @@ async function measureSchool(withPhotos) {
   }
 }
 
-// A one-line payment through the form, timed from the confirmation to the toast and the new
+// A one-line payment through the form for the class's `pupil`-th pupil, timed from the confirmation to the toast and the new
 // receipt at the top of the table.
-async function saveOneReceipt(app, day) {
+async function saveOneReceipt(app, day, pupil) {
   await openTab(app, "Paiements frais de scolarité").catch(() => undefined);
   const opened = await clickAndWait(app, ".page-header button", "Nouveau paiement", `return !!document.querySelector('.modal');`);
   if (opened < 0) return null;
   const before = await app.script("return document.querySelector('.receipts-table tr.receipt-row code')?.textContent ?? '';");
   const picked = await app.asyncScript(
-    `const [day, done] = arguments;
+    `const [day, pupil, done] = arguments;
      const select = (label) => [...document.querySelectorAll('.modal label.field')].find((f) => f.textContent.includes(label))?.querySelector('select');
      const setter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
-     const choose = (label) => { const s = select(label); if (!s || s.options.length < 2) return false; setter.call(s, s.options[1].value); s.dispatchEvent(new Event("change", { bubbles: true })); return true; };
+     const choose = (label, i = 1) => { const s = select(label); if (!s || s.options.length <= i) return false; setter.call(s, s.options[i].value); s.dispatchEvent(new Event("change", { bubbles: true })); return true; };
      (async () => {
        if (!choose("Classe")) return done(false);
        await new Promise((r) => setTimeout(r, 300));
-       if (!choose("Élève")) return done(false);
+       if (!choose("Élève", pupil)) return done(false);
        await new Promise((r) => setTimeout(r, 500));
        const date = [...document.querySelectorAll('.modal label.field')].find((f) => f.textContent.includes("Date du paiement"))?.querySelector('input');
        if (date) {
@@ -215,7 +224,7 @@ async function saveOneReceipt(app, day) {
        await new Promise((r) => setTimeout(r, 100));
        done(!document.querySelector('.modal button[type=submit]')?.disabled);
      })();`,
-    [day],
+    [day, pupil],
   );
   if (!picked) {
     console.log("(receipt save not measured: the form offered no fee to pick)");

@@ -14,10 +14,16 @@ export type Receipts = {
 // The year's receipts, newest first. A screen refresh loads them all again, except the refresh
 // that follows a receipt recorded here, whose one new receipt is read by itself.
 export function useReceipts(yearId: number, refreshKey: number, enabled: boolean): Receipts {
-  // The refresh that a recorded receipt stands for, and the refresh the list was last loaded for.
+  // The refresh that a recorded receipt stands for; the newest refresh the rows stand for; and the
+  // refresh the list was last loaded for. A refresh is judged once, when it comes: a skipped one
+  // stays covered after the next receipt recorded names the refresh after it.
   const skipped = useRef<number | null>(null);
+  const covered = useRef(refreshKey);
   const loadedFor = useRef(refreshKey);
-  if (refreshKey !== loadedFor.current && refreshKey !== skipped.current) loadedFor.current = refreshKey;
+  if (refreshKey !== covered.current) {
+    covered.current = refreshKey;
+    if (refreshKey !== skipped.current) loadedFor.current = refreshKey;
+  }
 
   const query = useQuery<ReceiptSummary>("payments.receipts", { yearId }, [loadedFor.current], enabled);
   // Receipts recorded since the last full load, over the rows of that load.
@@ -39,8 +45,7 @@ export function useReceipts(yearId: number, refreshKey: number, enabled: boolean
         if (now.rows !== before.rows || now.loading || !merged) throw new Error("reload");
         setAdded({ base: now.rows, rows: merged });
       } catch {
-        skipped.current = null;
-        loadedFor.current = current.current.refreshKey;
+        // Read after the receipt was written, the whole year covers the skipped refresh too.
         await current.current.query.reload();
       }
     },

@@ -1,0 +1,87 @@
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { installFakeHost, type FakeHost } from "../years/screenTestSupport";
+import type { ReceiptSummary } from "./paymentTypes";
+import { useReceipts } from "./useReceipts";
+
+const summary = (id: number, key: string, date: string): ReceiptSummary => ({
+  id,
+  receipt_key: key,
+  receipt_number: "REC-" + id,
+  payment_date: date,
+  student: "Rakoto Hery",
+  class_name: "6e A",
+  method: "Espèces",
+  mobile_operator: null,
+  reference: null,
+  categories: ["Écolage"],
+  amount: 30000,
+});
+
+const first = summary(1, "b-1", "2025-10-01");
+const second = summary(2, "b-2", "2025-10-02");
+const third = summary(3, "b-3", "2025-10-03");
+
+let host: FakeHost;
+let stored: ReceiptSummary[];
+
+beforeEach(() => {
+  host = installFakeHost();
+  stored = [first];
+  host.on("payments.receipts", () => stored);
+  host.on("payments.receipt", (args) => stored.filter((row) => row.receipt_key === args.receiptKey));
+});
+afterEach(() => host.uninstall());
+
+function setup() {
+  return renderHook(({ refreshKey }: { refreshKey: number }) => useReceipts(1, refreshKey, true), {
+    initialProps: { refreshKey: 0 },
+  });
+}
+
+const keys = (rows: ReceiptSummary[]) => rows.map((row) => row.receipt_key);
+
+// What the screen does once a receipt is written: the receipt read alone, a render of its own
+// (the form closing) before the screen's refresh comes, then the refresh.
+async function record(view: ReturnType<typeof setup>, row: ReceiptSummary, refreshKey: number) {
+  stored = [row, ...stored];
+  let added: Promise<void> = Promise.resolve();
+  act(() => {
+    added = view.result.current.addRecorded(row.receipt_key);
+  });
+  view.rerender({ refreshKey: refreshKey - 1 });
+  view.rerender({ refreshKey });
+  await act(() => added);
+}
+
+describe("useReceipts", () => {
+  it("reads each receipt recorded alone, one after another, and any other refresh loads the year", async () => {
+    const view = setup();
+    await waitFor(() => expect(keys(view.result.current.rows)).toEqual(["b-1"]));
+
+    await record(view, second, 1);
+    await record(view, third, 2);
+    await waitFor(() => expect(keys(view.result.current.rows)).toEqual(["b-3", "b-2", "b-1"]));
+    expect(host.callsOf("payments.receipt")).toEqual([
+      { yearId: 1, receiptKey: "b-2" },
+      { yearId: 1, receiptKey: "b-3" },
+    ]);
+    expect(host.callsOf("payments.receipts")).toHaveLength(1);
+
+    view.rerender({ refreshKey: 3 });
+    await waitFor(() => expect(host.callsOf("payments.receipts")).toHaveLength(2));
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    expect(keys(view.result.current.rows)).toEqual(["b-3", "b-2", "b-1"]);
+  });
+
+  it("loads the year once when the receipt cannot be read alone", async () => {
+    const view = setup();
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    host.fail("payments.receipt", "Base de données occupée.");
+
+    await record(view, second, 1);
+    await waitFor(() => expect(keys(view.result.current.rows)).toEqual(["b-2", "b-1"]));
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    expect(host.callsOf("payments.receipts")).toHaveLength(2);
+  });
+});
