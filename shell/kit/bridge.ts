@@ -61,19 +61,20 @@ function unpacked(answer: unknown): unknown {
   if (withShared && !isSharedValues(shared)) return answer;
   const [keys, ...columns] = packed as [string[], ...unknown[][]];
   if (keys === undefined || columns.length !== keys.length) return answer;
-  const lists = keys.map((key) => (withShared ? shared[key] : undefined));
-  // A list of plain values (texts, numbers) is read as it is; only lists and objects are copied.
-  const copied = lists.map((list) => list !== undefined && list.some((value) => typeof value === "object" && value !== null));
   const count = columns.length > 0 ? columns[0].length : 0;
   const rows: Record<string, unknown>[] = new Array(count);
-  for (let r = 0; r < count; r++) {
-    const row: Record<string, unknown> = {};
-    for (let k = 0; k < keys.length; k++) {
-      const list = lists[k];
-      const value = columns[k][r];
-      row[keys[k]] = list ? (copied[k] ? ownCopy(list[value as number]) : list[value as number]) : value;
-    }
-    rows[r] = row;
+  for (let r = 0; r < count; r++) rows[r] = {};
+  // Column by column, so that each loop writes one key: the engine then finds the key's place in
+  // the row once per column, where a row written key by key looks every key up again.
+  for (let k = 0; k < keys.length; k++) {
+    const key = keys[k];
+    const column = columns[k];
+    const list = withShared ? shared[key] : undefined;
+    if (list === undefined) for (let r = 0; r < count; r++) rows[r][key] = column[r];
+    // A list of plain values (texts, numbers) is read as it is; only lists and objects are copied.
+    else if (list.some((value) => typeof value === "object" && value !== null))
+      for (let r = 0; r < count; r++) rows[r][key] = ownCopy(list[column[r] as number]);
+    else for (let r = 0; r < count; r++) rows[r][key] = list[column[r] as number];
   }
   return rows;
 }
