@@ -1,6 +1,6 @@
 // Screens of the large school (bench/large_school.hpp, built by lists_bench) on the real
 // executable under Xvfb, measured inside the page:
-//   - each heavy screen, from its side-bar click to its rows drawn (goal 300 ms);
+//   - each screen of the side bar, from its click to its rows drawn (goal 300 ms);
 //   - a search typed in each search box, to the list drawn again (goal 50 ms; median of 5);
 //   - a receipt saved, to its toast and the updated receipts table (goal 300 ms; median of 5, each
 //     for another pupil);
@@ -42,13 +42,16 @@ const clickAndWait = (app, scope, label, ready) =>
     60000,
   );
 
-// Types one more character into the search box, then waits until `ready` holds.
-const typeAndWait = (app, placeholder, text, ready) =>
+// Types one more character into the search box, then waits until `ready` holds. The box is first
+// brought into view as someone who types in it sees it: `block` as scrollIntoView takes it
+// ("nearest" leaves a box in view where it is).
+const typeAndWait = (app, placeholder, text, ready, block = "nearest") =>
   app.asyncScript(
-    `const [placeholder, text, done] = arguments;
+    `const [placeholder, text, block, done] = arguments;
      const holds = (document) => { ${ready} };
      setTimeout(() => {
        const input = document.querySelector('input[placeholder="' + placeholder + '"]');
+       input.scrollIntoView({ block });
        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
        const start = performance.now();
        setter.call(input, text);
@@ -56,18 +59,18 @@ const typeAndWait = (app, placeholder, text, ready) =>
        const check = () => (holds(document) ? requestAnimationFrame(() => done(performance.now() - start)) : requestAnimationFrame(check));
        requestAnimationFrame(check);
      }, 0);`,
-    [placeholder, text],
+    [placeholder, text, block],
     60000,
   );
 
 // A search typed from an empty box, `runs` times (the box emptied in between), to the list drawn
 // again: the median time.
-async function typedSearch(app, placeholder, text, ready) {
+async function typedSearch(app, placeholder, text, ready, block = "nearest") {
   const times = [];
   for (let run = 0; run < runs; run++) {
-    await typeAndWait(app, placeholder, "", "return true;");
+    await typeAndWait(app, placeholder, "", "return true;", block);
     await new Promise((settle) => setTimeout(settle, 300));
-    times.push(await typeAndWait(app, placeholder, text, ready));
+    times.push(await typeAndWait(app, placeholder, text, ready, block));
   }
   return median(times);
 }
@@ -80,6 +83,18 @@ const screens = [
   { module: "Galerie des photos", ready: `${idle.replace("return ", "return document.querySelector('.photo-grid .photo-card') && ")}` },
   { module: "Tableau de bord", ready: idle },
 ];
+// The other screens of the side bar, drawn once nothing is loading.
+const otherScreens = [
+  "Paramètres de l’école",
+  "Années scolaires",
+  "Événements de l’école",
+  "Classes & Prof & Matière",
+  "Activités para-scolaires",
+  "Emploi du temps",
+  "Présences et absences",
+  "Délivrance certificat",
+  "Taux sociaux & fiscaux",
+].map((module) => ({ module, ready: idle }));
 
 // The longest answers of the large school's active year (see lists_bench), each asked once to
 // warm up, then `runs` times through the page's own bridge client, from the call to its parsed
@@ -145,10 +160,12 @@ async function measureSchool(withPhotos) {
     await app.waitFor(".sidebar");
     const [{ id: activeYear }] = rows({ dataDir: join(dataHome, appIdentifier) }, "SELECT id FROM academic_years WHERE is_active=1");
     await listsInPage(app, activeYear);
-    for (const screen of screens) {
+    for (const screen of [...screens, ...otherScreens]) {
+      // Each is opened from another light screen.
+      const away = screen.module === "Années scolaires" ? "Tableau de bord" : "Années scolaires";
       const times = [];
       for (let run = 0; run < runs; run++) {
-        await clickAndWait(app, ".sidebar button", "Années scolaires", idle);
+        await clickAndWait(app, ".sidebar button", away, idle);
         times.push(await clickAndWait(app, ".sidebar button", screen.module, screen.ready));
       }
       const ms = median(times);
@@ -185,6 +202,15 @@ async function measureSchool(withPhotos) {
     await clickAndWait(app, ".sidebar button", "Élèves & inscriptions", screens[0].ready);
     const pupilsKey = await typedSearch(app, "Nom, matricule, classe ou responsable…", "élève 25", `return !!document.querySelector('.student-folder.expanded');`);
     console.log(`${"key typed in the pupils search".padEnd(40)} ${pupilsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(pupilsKey, goalKeyMs)}`);
+
+    // The year's pupils searched on the certificates screen (the pupil picker) and in the gallery.
+    await clickAndWait(app, ".sidebar button", "Délivrance certificat", idle);
+    const certificatesKey = await typedSearch(app, "Rechercher par élève, matricule ou classe…", "élève 25", "return true;");
+    console.log(`${"key typed in the certificates search".padEnd(40)} ${certificatesKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(certificatesKey, goalKeyMs)}`);
+    await clickAndWait(app, ".sidebar button", "Galerie des photos", screens[3].ready);
+    // The pupils' card lies below the staff: its search is typed with the card scrolled to the top.
+    const galleryKey = await typedSearch(app, "Rechercher un élève par nom…", "élève 25", `return !!document.querySelector('.gallery-pupils .photo-card');`, "start");
+    console.log(`${"key typed in the gallery pupils search".padEnd(40)} ${galleryKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(galleryKey, goalKeyMs)}`);
 
     const held = residentMiB(app.program.pid);
     console.log(`${"main process after the screens".padEnd(40)} ${held.toFixed(0).padStart(6)} MiB (goal under ${goalMemoryMiB} MiB) ${verdict(held, goalMemoryMiB)}`);

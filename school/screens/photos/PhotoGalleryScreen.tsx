@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import { useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import {
   Button,
   Card,
@@ -60,10 +60,7 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   const teachers = useQuery<GalleryTeacherRow>("photos.teachers", {}, [refreshKey]);
   const pupils = useQuery<GalleryPupilRow>("photos.pupils", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
   const classes = useQuery<ClassRow>("photos.classes", { yearId: year?.id ?? 0 }, [refreshKey], Boolean(year));
-  const pupilPhotos = usePhotos("students.photos", refreshKey);
   const [staffSearch, setStaffSearch] = useState("");
-  const [filters, setFilters] = useState<PupilFilters>({ search: "", classId: "", gender: "", ageBand: "" });
-  const [sort, setSort] = useState<PupilSort>("class");
   const [editing, setEditing] = useState<StaffRow | null>(null);
   const [formOpen, setFormOpen] = useState(false);
   const [deleting, setDeleting] = useState<StaffRow | null>(null);
@@ -71,31 +68,23 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   const canEdit = year?.status !== "closed";
 
   const fail = (error: unknown) => notify(errorText(error), "error");
-  const filter = (key: keyof PupilFilters) => (value: string) => setFilters((current) => ({ ...current, [key]: value }));
 
-  const now = new Date();
-  // Ages change only at midnight: the pupils shown are worked out again for new rows, filters,
-  // order or day, not at each photo that arrives.
-  const today = now.toDateString();
   const shownStaff = matchingStaff(staff.rows, staffSearch);
   const shownTeachers = matchingTeachers(teachers.rows, staffSearch);
-  const shown = useMemo(
-    () => (year ? shownPupils(pupils.rows, filters, sort, new Date()) : []),
-    [year, pupils.rows, filters, sort, today],
-  );
-  // A long year draws its cards by steps; the same filters and order keep what is drawn across a
-  // reload (after a photo is replaced, the card stays where it was).
-  const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]));
 
-  const replacePhoto = async (kind: PhotoKind, id: number, file: File | null) => {
-    try {
-      const photo = await importPersonPhoto(file);
-      await invokeHost("photos.setPhoto", { kind, id, photo_data: photo });
-      await refresh("Photo enregistrée.");
-    } catch (error) {
-      fail(error);
-    }
-  };
+  // The same from one drawing to the next, so that the pupils' card is not drawn again for it.
+  const replacePhoto = useCallback(
+    async (kind: PhotoKind, id: number, file: File | null) => {
+      try {
+        const photo = await importPersonPhoto(file);
+        await invokeHost("photos.setPhoto", { kind, id, photo_data: photo });
+        await refresh("Photo enregistrée.");
+      } catch (error) {
+        notify(errorText(error), "error");
+      }
+    },
+    [refresh, notify],
+  );
 
   const openForm = (row: StaffRow | null) => {
     setEditing(row);
@@ -177,56 +166,15 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
         {staffContent()}
       </Card>
 
-      <Card title="Élèves" subtitle={shown.length + " élève(s) affiché(s)"} className="gallery-pupils">
-        <SearchBox value={filters.search} onChange={filter("search")} placeholder="Rechercher un élève par nom…" />
-        <div className="gallery-filters">
-          <ClassPicker
-            name="class_filter"
-            placeholder="Toutes les classes"
-            value={filters.classId}
-            onValue={filter("classId")}
-            choices={classes.rows}
-          />
-          <SelectField
-            label="Sexe"
-            name="gender_filter"
-            placeholder="Tous"
-            value={filters.gender}
-            onValue={filter("gender")}
-            choices={pupilGenders}
-          />
-          <SelectField
-            label="Tranche d’âge"
-            name="age_filter"
-            placeholder="Tous les âges"
-            value={filters.ageBand}
-            onValue={(value) => filter("ageBand")(value as AgeBand)}
-            choices={ageBands}
-          />
-          <SelectField
-            label="Trier par"
-            name="sort"
-            value={sort}
-            onValue={(value) => setSort(value as PupilSort)}
-            choices={pupilSorts}
-          />
-        </div>
-        <ListState loading={pupils.loading} empty={shown.length === 0} emptyTitle="Aucun élève pour ces filtres">
-          <div className="photo-grid">
-            {shown.slice(0, drawn.count).map((row) => (
-              <PersonPhotoCard
-                key={row.enrollment_id}
-                item={row}
-                subtitle={pupilSubtitle(row, now)}
-                canEdit={canEdit}
-                onPhoto={(file) => void replacePhoto("student", row.id, file)}
-                lazyPhoto={{ photos: pupilPhotos, id: row.id, hasPhoto: row.has_photo }}
-              />
-            ))}
-          </div>
-        </ListState>
-        {pupils.loading ? null : <MoreOnScroll {...drawn} />}
-      </Card>
+      <GalleryPupilsCard
+        year={year}
+        rows={pupils.rows}
+        loading={pupils.loading}
+        classes={classes.rows}
+        refreshKey={refreshKey}
+        canEdit={canEdit}
+        onPhoto={replacePhoto}
+      />
 
       {formOpen ? (
         <StaffFormModal
@@ -261,3 +209,96 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
     </Page>
   );
 }
+
+type GalleryPupilsProps = {
+  year: ScreenProps["activeYear"];
+  rows: GalleryPupilRow[];
+  loading: boolean;
+  classes: ClassRow[];
+  refreshKey: number;
+  canEdit: boolean;
+  onPhoto: (kind: PhotoKind, id: number, file: File | null) => Promise<void>;
+};
+
+// The year's pupils with their search, filters and order. The card holds its own filters, so that
+// a key typed in its search draws this card again and not the staff above it.
+const GalleryPupilsCard = memo(function GalleryPupilsCard({
+  year,
+  rows,
+  loading,
+  classes,
+  refreshKey,
+  canEdit,
+  onPhoto,
+}: GalleryPupilsProps) {
+  // Photos arriving draw this card again, where the cards that show them are.
+  const photos = usePhotos("students.photos", refreshKey);
+  const [filters, setFilters] = useState<PupilFilters>({ search: "", classId: "", gender: "", ageBand: "" });
+  const [sort, setSort] = useState<PupilSort>("class");
+  const filter = (key: keyof PupilFilters) => (value: string) => setFilters((current) => ({ ...current, [key]: value }));
+
+  const now = new Date();
+  // Ages change only at midnight: the pupils shown are worked out again for new rows, filters,
+  // order or day, not at each photo that arrives.
+  const today = now.toDateString();
+  const shown = useMemo(
+    () => (year ? shownPupils(rows, filters, sort, new Date()) : []),
+    [year, rows, filters, sort, today],
+  );
+  // A long year draws its cards by steps; the same filters and order keep what is drawn across a
+  // reload (after a photo is replaced, the card stays where it was).
+  const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]));
+
+  return (
+      <Card title="Élèves" subtitle={shown.length + " élève(s) affiché(s)"} className="gallery-pupils">
+        <SearchBox value={filters.search} onChange={filter("search")} placeholder="Rechercher un élève par nom…" />
+        <div className="gallery-filters">
+          <ClassPicker
+            name="class_filter"
+            placeholder="Toutes les classes"
+            value={filters.classId}
+            onValue={filter("classId")}
+            choices={classes}
+          />
+          <SelectField
+            label="Sexe"
+            name="gender_filter"
+            placeholder="Tous"
+            value={filters.gender}
+            onValue={filter("gender")}
+            choices={pupilGenders}
+          />
+          <SelectField
+            label="Tranche d’âge"
+            name="age_filter"
+            placeholder="Tous les âges"
+            value={filters.ageBand}
+            onValue={(value) => filter("ageBand")(value as AgeBand)}
+            choices={ageBands}
+          />
+          <SelectField
+            label="Trier par"
+            name="sort"
+            value={sort}
+            onValue={(value) => setSort(value as PupilSort)}
+            choices={pupilSorts}
+          />
+        </div>
+        <ListState loading={loading} empty={shown.length === 0} emptyTitle="Aucun élève pour ces filtres">
+          <div className="photo-grid">
+            {shown.slice(0, drawn.count).map((row) => (
+              <PersonPhotoCard
+                key={row.enrollment_id}
+                item={row}
+                subtitle={pupilSubtitle(row, now)}
+                canEdit={canEdit}
+                onPhoto={(file) => void onPhoto("student", row.id, file)}
+                lazyPhoto={{ photos, id: row.id, hasPhoto: row.has_photo }}
+              />
+            ))}
+          </div>
+        </ListState>
+        {loading ? null : <MoreOnScroll {...drawn} />}
+      </Card>
+  );
+});
