@@ -1,5 +1,6 @@
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
+#include "shell/drawing_environment.hpp"
 #include "storage/years.hpp"
 
 namespace tavelune::school {
@@ -30,7 +31,9 @@ bool namesAYear(const Json& id) {
 }  // namespace
 
 // Start-up of the page: a new page load starts without a signed-in user, opens the database
-// (schema, migrations, fix-ups, seed rows) and reads the active year and the background colour.
+// (schema, migrations, fix-ups, seed rows) and reads the active year and the background colour;
+// it also tells the page whether its window is painted on the processor, where the page leaves
+// out what would have the whole window composed again at every frame.
 // A refresh reads them again, with the year to view: the one named when it still exists, else
 // the active year.
 void registerStartupCommands(shell::CommandTable& table) {
@@ -39,7 +42,9 @@ void registerStartupCommands(shell::CommandTable& table) {
                    env.session.signOut();
                    env.db.open();
                    Json activeYear = storage::getActiveYear(env.db);
-                   return {{"activeYear", activeYear}, {"backgroundColor", backgroundColor(env.db)}};
+                   return {{"activeYear", activeYear},
+                           {"backgroundColor", backgroundColor(env.db)},
+                           {"paintsOnProcessor", shell::paintsOnProcessor(shell::readProcessEnvironment)}};
                }});
 
     table.add({"app.refresh", shell::Access::Account, shell::Runs::Read, {shell::arg::optional(shell::arg::any("viewYearId"))},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 #include "school/http_client.hpp"
@@ -64,6 +65,19 @@ TEST_F(StartupCommandsTest, StartAnswersTheActiveYearAndTheBackground) {
     EXPECT_EQ(ok("app.start")["backgroundColor"], "#eef7f5");
     db->execute("DELETE FROM school_settings");
     EXPECT_EQ(ok("app.start")["backgroundColor"], "#eef7f5");
+}
+
+TEST_F(StartupCommandsTest, StartTellsWhetherTheWindowIsPaintedOnTheProcessor) {
+    const char* name = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+    const char* before = std::getenv(name);
+    const std::string kept = before ? before : "";
+    ::setenv(name, "1", 1);
+    EXPECT_EQ(ok("app.start")["paintsOnProcessor"], true);
+    ::setenv(name, "0", 1);
+    EXPECT_EQ(ok("app.start")["paintsOnProcessor"], false);
+    ::unsetenv(name);
+    EXPECT_EQ(ok("app.start")["paintsOnProcessor"], false);
+    if (before) ::setenv(name, kept.c_str(), 1);
 }
 
 TEST_F(StartupCommandsTest, RefreshViewsTheNamedYearWhenItExistsElseTheActiveOne) {

@@ -78,6 +78,18 @@ describe("start-up", () => {
     expect(document.querySelector(".fatal-screen b")?.textContent).toBe("./scripts/run");
   });
 
+  it.each([
+    [true, true],
+    [false, false],
+    [undefined, false],
+  ])("marks the page's root as painted on the processor when the start answers %s", async (paints, marked) => {
+    document.documentElement.classList.toggle("paints-on-processor", !marked);
+    host.on("app.start", { activeYear: active, backgroundColor: "", paintsOnProcessor: paints });
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Connexion" })).toBeInTheDocument();
+    expect(document.documentElement.classList.contains("paints-on-processor")).toBe(marked);
+  });
+
   it("takes the start request already sent by the page's entry and sends none of its own", async () => {
     render(<App start={Promise.resolve({ activeYear: active, backgroundColor: "#fdf6e3" })} />);
     expect(await screen.findByRole("heading", { name: "Connexion" })).toBeInTheDocument();

@@ -40,6 +40,10 @@ export function applyBackground(colour: string | null | undefined) {
   document.documentElement.style.setProperty("--app-bg", colour || defaultBackground);
 }
 
+// The page's root carries `paints-on-processor` where the window is painted on the processor: the
+// looks that would have the whole window composed again at every frame are left out there.
+export const processorPaintingClass = "paints-on-processor";
+
 // `start` is the start request when the page's entry has already sent it; without it, App sends
 // its own when it is mounted.
 export function App({ start }: { start?: Promise<StartAnswer> }) {
@@ -73,6 +77,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
           setActualActiveYear(answer.activeYear ?? null);
           setViewedYear(answer.activeYear ?? null);
           applyBackground(answer.backgroundColor);
+          document.documentElement.classList.toggle(processorPaintingClass, answer.paintsOnProcessor === true);
           setReady(true);
         });
       })

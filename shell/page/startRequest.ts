@@ -1,7 +1,8 @@
 import { invokeHost } from "../kit";
 import type { AcademicYear } from "./screenProps";
 
-export type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string };
+// `paintsOnProcessor`: the window is painted on the processor (a machine without a graphics device).
+export type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string; paintsOnProcessor?: boolean };
 
 // The page's start: the host clears the session and opens the database, then answers the active
 // year and the school's background. The page's entry sends it as soon as its code runs, before

@@ -2,11 +2,25 @@
 // filter while a dialog is open and only then; scrolled boxes hold still under it and keep their
 // place once it closes; a block on a layer of its own joins the root under it, or it would stay
 // sharp; the dialog and the toast stay sharp, outside the root. The top bar blurs what
-// scrolls under it, and nothing at the workspace's top.
+// scrolls under it, and nothing at the workspace's top; in a window painted on the processor (a
+// machine without a graphics device) it keeps its colour without the blur.
+import { readdirSync } from "node:fs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp } from "./harness.mjs";
 import { modalGone, openModule, signUpAndIn } from "./school_steps.mjs";
+
+// Whether the program paints on the processor here: its own choice without a render node, unless
+// the variable is set already.
+function paintsOnProcessor() {
+  const chosen = process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
+  if (chosen !== undefined) return chosen === "1";
+  try {
+    return !readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
+  } catch {
+    return true;
+  }
+}
 
 const look = (app) =>
   app.script(`
@@ -21,6 +35,7 @@ const look = (app) =>
       scrollTop: workspace.scrollTop,
       ownLayer: layer ? getComputedStyle(layer).willChange : null,
       topbarBlur: topbar.backdropFilter || topbar.webkitBackdropFilter,
+      onProcessor: document.documentElement.classList.contains("paints-on-processor"),
       backdropParent: backdrop ? backdrop.parentElement.tagName : null,
       backdropFilter: backdrop ? getComputedStyle(backdrop).backdropFilter || getComputedStyle(backdrop).webkitBackdropFilter : null,
       dialogFilter: backdrop ? getComputedStyle(backdrop.querySelector(".modal")).filter : null,
@@ -49,7 +64,19 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     assert.equal(before.workspaceOverflow, "auto");
     assert.equal(before.scrollTop, 900);
     assert.equal(before.ownLayer, "transform");
-    assert.match(before.topbarBlur, /blur\(16px\)/);
+    assert.equal(before.onProcessor, paintsOnProcessor());
+    const scrolledBlur = (blur) => (before.onProcessor ? assert.equal(blur, "none") : assert.match(blur, /blur\(16px\)/));
+    scrolledBlur(before.topbarBlur);
+    // The same bar in a window painted by a graphics device blurs.
+    const toggled = await app.script(`
+      const root = document.documentElement;
+      const marked = root.classList.toggle("paints-on-processor");
+      const topbar = getComputedStyle(document.querySelector(".topbar"));
+      const blur = topbar.backdropFilter || topbar.webkitBackdropFilter;
+      root.classList.toggle("paints-on-processor");
+      return { marked, blur };`);
+    if (toggled.marked) assert.equal(toggled.blur, "none");
+    else assert.match(toggled.blur, /blur\(16px\)/);
 
     // Scrolled out of view under the top bar: pressed from the page.
     await app.script(`[...document.querySelectorAll(".page-actions button")].find((b) => b.textContent.includes("Nouvelle année")).click(); return true;`);
@@ -81,7 +108,7 @@ test("a dialog blurs the root under it, keeps the workspace's scroll place and l
     assert.equal(after.workspaceOverflow, "auto");
     assert.equal(after.scrollTop, 900);
     assert.equal(after.ownLayer, "transform");
-    assert.match(after.topbarBlur, /blur\(16px\)/);
+    scrolledBlur(after.topbarBlur);
 
     // Back at the top, the blur goes.
     await app.script(`document.querySelector(".workspace").scrollTop = 0; return true;`);
