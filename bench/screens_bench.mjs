@@ -1,6 +1,7 @@
 // Screens of the large school (bench/large_school.hpp, built by lists_bench) on the real
 // executable under Xvfb, measured inside the page:
-//   - each screen of the side bar, from its click to its rows drawn (goal 300 ms);
+//   - each screen of the side bar and each tab of its hubs, from its click to its rows drawn (goal
+//     300 ms);
 //   - a search typed in each search box, to the list drawn again (goal 50 ms; median of 5);
 //   - a receipt saved, to its toast and the updated receipts table (goal 300 ms; median of 5, each
 //     for another pupil);
@@ -82,6 +83,12 @@ const screens = [
   { module: "Paiements", ready: `${idle.replace("return ", "return document.querySelector('.receipts-table tr.receipt-row') && ")}` },
   { module: "Galerie des photos", ready: `${idle.replace("return ", "return document.querySelector('.photo-grid .photo-card') && ")}` },
   { module: "Tableau de bord", ready: idle },
+];
+// The tabs of the hubs besides the first, drawn once nothing is loading.
+const hubTabs = [
+  ["Classes & Prof & Matière", "CLASSE", ["PROF", "MATIÈRES"]],
+  ["Saisies des Notes & Création Bulletin", "SAISIES DES NOTES", ["CRÉATION BULLETIN"]],
+  ["Paiements", "Paiements frais de scolarité", ["Paiement des personnels", "Dépenses diverses", "Comptabilité générale"]],
 ];
 // The other screens of the side bar, drawn once nothing is loading.
 const otherScreens = [
@@ -170,6 +177,22 @@ async function measureSchool(withPhotos) {
       }
       const ms = median(times);
       console.log(`${screen.module.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(ms, goalScreenMs)}`);
+    }
+
+    // The hubs' other tabs, each opened from the hub's first tab.
+    for (const [module, first, tabs] of hubTabs) {
+      await clickAndWait(app, ".sidebar button", module, idle);
+      for (const tab of tabs) {
+        const times = [];
+        for (let run = 0; run < runs; run++) {
+          await clickAndWait(app, ".hub-tabs button", first, idle);
+          times.push(await clickAndWait(app, ".hub-tabs button", tab, idle));
+        }
+        const ms = median(times);
+        const name = `${module} › ${tab}`;
+        console.log(`${name.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(ms, goalScreenMs)}`);
+      }
+      await clickAndWait(app, ".hub-tabs button", first, idle);
     }
 
     // Searches typed from an empty box, to the list drawn again.

@@ -1,8 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeObserver, endComesIntoView, live, watchesGone } from "./observerTestSupport";
-import { MoreOnScroll, useShownCount } from "./useShownCount";
-
+import { MoreOnScroll, blocksFillingView, useShownCount } from "./useShownCount";
 
 // Each count a drawing of the cards was given.
 let drawings: number[] = [];
@@ -94,5 +93,19 @@ describe("useShownCount", () => {
       expect(drawn()).toBe(2);
       expect(live()).toHaveLength(0);
     });
+  });
+});
+
+describe("blocksFillingView", () => {
+  // A view of 900 px, 100 px of header per block, lines of 68 px.
+  it.each([
+    ["blocks of a few lines: until one reaches past the view", [3, 4, 3, 5, 2, 4], 3],
+    ["a first block taller than the view: that one", [30, 2, 2], 1],
+    ["a first block just short of the view: the next one too", [11, 1, 1], 2],
+    ["blocks that never fill the view: all of them", [1, 1], 2],
+    ["blocks without lines count their headers", Array(12).fill(0), 9],
+    ["no block: one step still", [], 1],
+  ])("%s", (_, lines, expected) => {
+    expect(blocksFillingView(lines as number[], 900, 100, 68)).toBe(expected);
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 export type ShownCount = {
   // How many of the items to draw now, out of `total`.
@@ -54,6 +54,26 @@ export function useShownCount(total: number, resetKey: unknown, step = 40): Show
 
   const sentinel = useCallback((found: Element | null) => setElement(found), []);
   return { count: observable ? Math.min(count, total) : total, total, sentinel };
+}
+
+// How many blocks, from the first, it takes to fill a view of `viewHeight` pixels (at least one):
+// each block counts its header (`chrome` pixels, taken low) and its `lines`, as high as
+// `lineHeight` each. A screen of blocks drawn by steps takes it as its step, from the data alone.
+export function blocksFillingView(lines: readonly number[], viewHeight: number, chrome: number, lineHeight: number): number {
+  let height = 0;
+  for (let index = 0; index < lines.length; index++) {
+    height += chrome + lines[index] * lineHeight;
+    if (height >= viewHeight) return index + 1;
+  }
+  return Math.max(1, lines.length);
+}
+
+// False until `loading` is first over, then true: in a reset key of `useShownCount`, the steps start
+// again once the first rows have all come (and their step is known), not at every reload.
+export function useFirstLoadDone(loading: boolean): boolean {
+  const done = useRef(false);
+  if (!loading) done.current = true;
+  return done.current;
 }
 
 // The element that stands after the drawn cards while more remain.

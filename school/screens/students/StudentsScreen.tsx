@@ -21,6 +21,7 @@ import {
   usePhotos,
   useQuery,
   useShownCount,
+  blocksFillingView,
   type PhotoCache,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -30,7 +31,6 @@ import { usePupilDocuments, type DocumentKind } from "./documents/pupilDocuments
 import {
   choiceLabel,
   classFolders,
-  foldersFillingView,
   pupilFilter,
   pupilGenders,
   type ClassFolder,
@@ -150,7 +150,12 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   // The folders come by steps as the page scrolls: a search opens every class that keeps a pupil,
   // and only the first few reach the view.
   const foldersPerStep = useMemo(
-    () => (searching ? foldersFillingView(folders, window.innerHeight || assumedViewport, openFolderChrome, pupilRowHeight) : folderStep),
+    () => (searching ? blocksFillingView(
+            folders.map((folder) => folder.pupils.length),
+            window.innerHeight || assumedViewport,
+            openFolderChrome,
+            pupilRowHeight,
+          ) : folderStep),
     [searching, folders],
   );
   const drawnFolders = useShownCount(folders.length, JSON.stringify([search, year?.id]), foldersPerStep);

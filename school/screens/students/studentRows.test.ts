@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { classFolders, foldersFillingView, pupilFilter, type ClassFolder, type EnrolledStudent, type SchoolClass } from "./studentRows";
+import { classFolders, pupilFilter, type ClassFolder, type EnrolledStudent, type SchoolClass } from "./studentRows";
 import { pupil } from "./pupilTestRows";
 
 const classes: SchoolClass[] = Array.from({ length: 12 }, (_, c) => ({ id: 50 + c, academic_year_id: 1, name: `Classe ${c + 1}` }));
@@ -63,20 +63,5 @@ describe("classFolders over the search", () => {
     const fewer = classFolders(classes, search("élève 2"), all);
     fewer.forEach((folder) => expect(all).not.toContain(folder));
     expect(fewer).toEqual(foldersByTheRule("élève 2"));
-  });
-});
-
-describe("foldersFillingView", () => {
-  const folders = (...counts: number[]) => counts.map((count, c) => ({ schoolClass: classes[c], pupils: rows.slice(0, count) }));
-  // A view of 900 px, 100 px of header and head per folder, lines of 68 px.
-  it.each([
-    ["folders of a few pupils: until one reaches past the view", [3, 4, 3, 5, 2, 4], 3],
-    ["a first folder taller than the view: that one", [30, 2, 2], 1],
-    ["a first folder just short of the view: the next one too", [11, 1, 1], 2],
-    ["folders that never fill the view: all of them", [1, 1], 2],
-    ["folders without pupils count their headers", Array(12).fill(0), 9],
-    ["no folder: one step still", [], 1],
-  ])("%s", (_, counts, expected) => {
-    expect(foldersFillingView(folders(...(counts as number[])), 900, 100, 68)).toBe(expected);
   });
 });

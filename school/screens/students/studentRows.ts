@@ -79,18 +79,6 @@ export function classFolders(classes: SchoolClass[], pupils: EnrolledStudent[], 
 const samePupils = (a: EnrolledStudent[], b: EnrolledStudent[]) =>
   a.length === b.length && a.every((row, index) => row === b[index]);
 
-// How many of the open `folders`, from the first, it takes to fill a view of `viewHeight` pixels
-// (at least one): each counts its header and its table's head (`chrome` pixels, taken low) and
-// its pupils' lines, as high as `rowHeight` each.
-export function foldersFillingView(folders: ClassFolder[], viewHeight: number, chrome: number, rowHeight: number): number {
-  let height = 0;
-  for (let index = 0; index < folders.length; index++) {
-    height += chrome + folders[index].pupils.length * rowHeight;
-    if (height >= viewHeight) return index + 1;
-  }
-  return Math.max(1, folders.length);
-}
-
 export function headcountText(count: number): string {
   const plural = count > 1 ? "s" : "";
   return `${count} élève${plural} enregistré${plural}`;

@@ -1,6 +1,7 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeObserver, endComesIntoView, watchesGone } from "../../../shell/kit/observerTestSupport";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import {
   SubjectsScreen,
@@ -82,6 +83,26 @@ describe("SubjectsScreen", () => {
     expect(action("Affecter un professeur")).toBeEnabled();
     expect(action("Affecter un professeur")).toHaveClass("secondary");
     expect(action("Nouvelle matière")).toBeEnabled();
+  });
+
+  it("draws first the class cards that fill the view, the others as the list's end nears the view", async () => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, name: `Classe ${c + 1}` }));
+      host.on("classes.list", many);
+      host.on("subjects.links", many.flatMap((schoolClass, c) =>
+        Array.from({ length: 5 }, (_, s) => link(1000 + 10 * c + s, schoolClass.id, s + 1, `Matière ${s + 1}`, "", 1))));
+      host.on("subjects.assignments", []);
+      await show(screenProps({ actualActiveYear: open }));
+      // Five subjects a class: as many classes as it takes to fill the view, then as many more.
+      const fill = Math.ceil(window.innerHeight / (100 + 5 * 50));
+      expect(cards().map((card) => card.querySelector("h2")?.textContent)).toEqual(many.slice(0, fill).map((schoolClass) => schoolClass.name));
+      endComesIntoView();
+      expect(cards()).toHaveLength(2 * fill);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("shows a closed viewed year read-only", async () => {

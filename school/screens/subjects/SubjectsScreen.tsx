@@ -8,18 +8,26 @@ import {
   FormModal,
   IconAction,
   Loading,
+  MoreOnScroll,
   Page,
   SelectField,
   SubjectPicker,
   TextField,
   YearNotice,
+  assumedViewport,
+  blocksFillingView,
   errorText,
   invokeHost,
   useFormState,
   useQuery,
+  useFirstLoadDone,
+  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import "./subjects.css";
+
+const classCardChrome = 100;
+const listLineHeight = 50;
 
 // A subject taught in a class: the link's own id, then the subject's columns.
 export type SubjectLinkRow = {
@@ -120,6 +128,19 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
     }
   };
 
+  // A class's card counts its header and its two lists' titles (taken low), and its longer list's
+  // lines: the cards come by steps of as many as fill the view, so that a school of thirty classes
+  // does not lay out thirty cards before showing the first.
+  const lines = classes.rows.map((group) =>
+    Math.max(
+      links.rows.filter((row) => row.class_id === group.id).length,
+      assignments.rows.filter((row) => row.class_id === group.id).length,
+    ),
+  );
+  const cardsPerStep = blocksFillingView(lines, window.innerHeight || assumedViewport, classCardChrome, listLineHeight);
+  const loaded = useFirstLoadDone(loading);
+  const drawnCards = useShownCount(classes.rows.length, JSON.stringify([year?.id, loaded]), cardsPerStep);
+
   const deleteButton = (label: string, onClick: () => void) =>
     writable ? <IconAction icon={Trash2} className="list-delete" title="Supprimer" label={label} onClick={onClick} /> : null;
 
@@ -150,7 +171,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
         <Loading />
       ) : classes.rows.length > 0 ? (
         <div className="class-group-list">
-          {classes.rows.map((group) => {
+          {classes.rows.slice(0, drawnCards.count).map((group) => {
             const classLinks = links.rows.filter((row) => row.class_id === group.id);
             const classAssignments = assignments.rows.filter((row) => row.class_id === group.id);
             return (
@@ -206,6 +227,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
               </Card>
             );
           })}
+          <MoreOnScroll {...drawnCards} />
         </div>
       ) : null}
 

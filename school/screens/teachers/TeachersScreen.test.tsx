@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeObserver, endComesIntoView, watchesGone } from "../../../shell/kit/observerTestSupport";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import { TeachersScreen, type TeacherClassRow, type TeacherLinkRow, type TeacherRow } from "./TeachersScreen";
 
@@ -142,6 +143,32 @@ describe("TeachersScreen", () => {
     expect(within(andry).getByText("Archivé")).toHaveClass("badge", "neutral");
     expect(within(andry).getByRole("button", { name: "Réactiver" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Nouveau professeur" })).toBeEnabled();
+  });
+
+  it("draws first the class cards that fill the view, the others as the list's end nears the view", async () => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, academic_year_id: 1, name: `Classe ${String(c + 1).padStart(2, "0")}`, level: "", capacity: 0, room: "" }));
+      const staff = Array.from({ length: 4 }, (_, t) => teacher(t + 1, `PROF-${t + 1}`, `Prof ${t + 1}`));
+      host.on("teachers.classes", many);
+      host.on("teachers.list", staff);
+      host.on("teachers.links", many.flatMap((schoolClass) => staff.map((row) => ({ teacher_id: row.id, class_id: schoolClass.id }))));
+      // The links come last: until then every teacher would stand in one group without a class.
+      const release = host.hold("teachers.links");
+      render(<TeachersScreen {...screenProps({ actualActiveYear: open })} />);
+      await waitFor(() => expect(host.callsOf("teachers.list")).toHaveLength(1));
+      await new Promise((settle) => setTimeout(settle, 20));
+      release();
+      await waitFor(() => expect(document.querySelector(".loading")).toBeNull());
+      // Four teachers a class: as many classes as it takes to fill the view, then as many more.
+      const fill = Math.ceil(window.innerHeight / (100 + 4 * 68));
+      expect(cards().map((card) => card.title)).toEqual(many.slice(0, fill).map((schoolClass) => schoolClass.name));
+      endComesIntoView();
+      expect(cards()).toHaveLength(2 * fill);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("searches number, names, specialty and classes as typed", async () => {

@@ -10,16 +10,21 @@ import {
   IconAction,
   ImagePicker,
   ListState,
+  MoreOnScroll,
   Page,
   SearchCard,
   TextField,
   YearNotice,
+  assumedViewport,
+  blocksFillingView,
   compressImage,
   errorText,
   formatAriary,
   invokeHost,
   useFormState,
   useQuery,
+  useFirstLoadDone,
+  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import "./teachers.css";
@@ -77,6 +82,12 @@ function matchesSearch(row: TeacherRow, search: string): boolean {
 }
 
 type Group = { key: string; title: string; subtitle: string; teachers: TeacherRow[] };
+
+// A class's card counts its header and its table's head (taken low), and a line per teacher: the
+// groups come by steps of as many as fill the view, so that a school of thirty classes does not
+// lay out thirty tables before showing the first.
+const groupChrome = 100;
+const teacherRowHeight = 68;
 
 // One group per class that has a shown teacher, in class-name order, then the teachers without a
 // class in the viewed year. Inside a group the teachers keep the list's order.
@@ -141,6 +152,14 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
   const shown = teachers.rows.filter((row) => matchesSearch(row, search));
   const groups = groupByClass(shown, year ? classes.rows : [], year ? links.rows : []);
   const loading = teachers.loading || classes.loading || links.loading;
+  const groupsPerStep = blocksFillingView(
+    groups.map((group) => group.teachers.length),
+    window.innerHeight || assumedViewport,
+    groupChrome,
+    teacherRowHeight,
+  );
+  const loaded = useFirstLoadDone(loading);
+  const drawnGroups = useShownCount(groups.length, JSON.stringify([search, yearId, loaded]), groupsPerStep);
 
   const openNew = () => {
     setEditing(null);
@@ -228,7 +247,7 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
 
       <ListState loading={loading} empty={groups.length === 0} emptyTitle="Aucun professeur">
         <div className="class-group-list">
-          {groups.map((group) => (
+          {groups.slice(0, drawnGroups.count).map((group) => (
             <Card key={group.key} title={group.title} subtitle={group.subtitle}>
               <DataTable
                 className="teachers-table"
@@ -266,6 +285,7 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
             </Card>
           ))}
         </div>
+        <MoreOnScroll {...drawnGroups} />
       </ListState>
 
       {formOpen ? (
