@@ -1,20 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { ReceiptSummary } from "./paymentTypes";
+import { receiptSummary } from "./receiptTestRows";
 import { withRecordedReceipt } from "./recordedReceipt";
 
-const summary = (id: number, payment_date: string | null, receipt_key = "b-" + id): ReceiptSummary => ({
-  id,
-  receipt_key,
-  receipt_number: "REC-" + id,
-  payment_date: payment_date as string,
-  student: "Rakoto Hery",
-  class_name: "6e A",
-  method: "Espèces",
-  mobile_operator: null,
-  reference: null,
-  categories: ["Écolage"],
-  amount: 1000,
-});
+const summary = receiptSummary;
 const keys = (rows: ReceiptSummary[] | null) => rows?.map((row) => row.receipt_key) ?? null;
 
 // What a full reload answers: every receipt by the date of its newest line, then its id, both

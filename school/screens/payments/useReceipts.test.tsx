@@ -2,25 +2,12 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeHost, type FakeHost } from "../years/screenTestSupport";
 import type { ReceiptSummary } from "./paymentTypes";
+import { receiptSummary } from "./receiptTestRows";
 import { useReceipts } from "./useReceipts";
 
-const summary = (id: number, key: string, date: string): ReceiptSummary => ({
-  id,
-  receipt_key: key,
-  receipt_number: "REC-" + id,
-  payment_date: date,
-  student: "Rakoto Hery",
-  class_name: "6e A",
-  method: "Espèces",
-  mobile_operator: null,
-  reference: null,
-  categories: ["Écolage"],
-  amount: 30000,
-});
-
-const first = summary(1, "b-1", "2025-10-01");
-const second = summary(2, "b-2", "2025-10-02");
-const third = summary(3, "b-3", "2025-10-03");
+const first = receiptSummary(1, "2025-10-01");
+const second = receiptSummary(2, "2025-10-02");
+const third = receiptSummary(3, "2025-10-03");
 
 let host: FakeHost;
 let stored: ReceiptSummary[];
