@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { FakeObserver, endComesIntoView, watchesGone } from "../../../shell/kit/observerTestSupport";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { academicYear, installFakeHost, screenProps, sessionUser, type FakeHost } from "../years/screenTestSupport";
 import { PayrollScreen } from "./PayrollScreen";
 import type { PayrollComputation, PayrollRow, PayrollTeacher } from "./payrollTypes";
@@ -138,6 +139,24 @@ describe("PayrollScreen", () => {
     }
     fireEvent.change(search, { target: { value: "Rabe" } });
     expect(screen.getByText("Aucune paie ne correspond à la recherche")).toBeInTheDocument();
+  });
+
+  it("draws first the months that fill the view, the others as the list's end nears the view", async () => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const months = Array.from({ length: 10 }, (_, m) => `2026-${String(12 - m).padStart(2, "0")}`);
+      host.on("payroll.list", months.flatMap((month, m) =>
+        Array.from({ length: 6 }, (_, t) => pay(100 * m + t, `Prof ${t}`, month, `mois ${month}`, 500000))));
+      await show(screenProps({ user: sessionUser("directeur"), actualActiveYear: open }));
+      // Six payslips a month: as many months as it takes to fill the view, then as many more.
+      const fill = Math.ceil(window.innerHeight / (100 + 6 * 56));
+      expect(folders().map((card) => card.title)).toEqual(months.slice(0, fill).map((month) => `mois ${month}`));
+      endComesIntoView();
+      expect(folders()).toHaveLength(2 * fill);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("a year without pays says so and still computes", async () => {

@@ -6,13 +6,18 @@ import {
   DataTable,
   EmptyState,
   Loading,
+  MoreOnScroll,
   Page,
   SearchCard,
   YearNotice,
+  assumedViewport,
+  blocksFillingView,
   errorText,
   formatAriary,
   invokeHost,
+  useFirstLoadDone,
   useQuery,
+  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { PayrollForm } from "./PayrollForm";
@@ -39,6 +44,10 @@ function usePayrollSetup(refreshKey: number, enabled: boolean): PayrollSetup | n
   }, [refreshKey, enabled]);
   return setup;
 }
+
+// A month's card counts its header and its table's head (taken low), and a line per payslip.
+const monthChrome = 100;
+const payslipRowHeight = 56;
 
 export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, notify }: ScreenProps) {
   const director = user.role === "directeur";
@@ -83,6 +92,16 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
   };
 
   const groups = monthGroups(pays.rows, search);
+  // The months come by steps of as many as fill the view: a year of ten months of thirty payslips
+  // laid out ten tables before showing the first.
+  const monthsPerStep = blocksFillingView(
+    groups.map((group) => group.rows.length),
+    window.innerHeight || assumedViewport,
+    monthChrome,
+    payslipRowHeight,
+  );
+  const loaded = useFirstLoadDone(pays.loading);
+  const drawnMonths = useShownCount(groups.length, JSON.stringify([search, year?.id, loaded]), monthsPerStep);
 
   return (
     <Page
@@ -109,7 +128,7 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
         <EmptyState title="Aucune paie ne correspond à la recherche" text={null} />
       ) : (
         <div className="payroll-month-folders">
-          {groups.map((group) => (
+          {groups.slice(0, drawnMonths.count).map((group) => (
             <Card key={group.month} title={group.label} subtitle={group.rows.length + " personnel(s) payé(s)"}>
               <DataTable embedded head={payrollHead}>
                 {group.rows.map((row) => (
@@ -141,6 +160,7 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
               </DataTable>
             </Card>
           ))}
+          <MoreOnScroll {...drawnMonths} />
         </div>
       )}
 
