@@ -42,4 +42,4 @@ export { compressImage, compressImageDefaults, type CompressImageOptions } from 
 export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
 export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";
 export { assumedViewport, rowWindow, useRowWindow, useRowsInView, type RowWindow, type RowWindowState } from "./useRowWindow";
-export { MoreOnScroll, blocksFillingView, useFirstLoadDone, useShownCount, type ShownCount } from "./useShownCount";
+export { MoreOnScroll, blocksFillingView, useBlocksInView, useShownCount, type ShownCount } from "./useShownCount";

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { assumedViewport } from "./useRowWindow";
 
 export type ShownCount = {
   // How many of the items to draw now, out of `total`.
@@ -74,6 +75,15 @@ export function useFirstLoadDone(loading: boolean): boolean {
   const done = useRef(false);
   if (!loading) done.current = true;
   return done.current;
+}
+
+// Blocks of lines (a card per class, per month) drawn by steps of as many as fill the window's
+// view, the step known from the data alone (`blocksFillingView`). The steps start again for a new
+// `resetKey` and once the first load is over, not at every reload.
+export function useBlocksInView(lines: readonly number[], resetKey: unknown, loading: boolean, chrome: number, lineHeight: number): ShownCount {
+  const loaded = useFirstLoadDone(loading);
+  const step = blocksFillingView(lines, window.innerHeight || assumedViewport, chrome, lineHeight);
+  return useShownCount(lines.length, JSON.stringify([resetKey, loaded]), step);
 }
 
 // The element that stands after the drawn cards while more remain.

@@ -10,14 +10,11 @@ import {
   Page,
   SearchCard,
   YearNotice,
-  assumedViewport,
-  blocksFillingView,
   errorText,
   formatAriary,
   invokeHost,
-  useFirstLoadDone,
+  useBlocksInView,
   useQuery,
-  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import { PayrollForm } from "./PayrollForm";
@@ -94,14 +91,13 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
   const groups = monthGroups(pays.rows, search);
   // The months come by steps of as many as fill the view: a year of ten months of thirty payslips
   // laid out ten tables before showing the first.
-  const monthsPerStep = blocksFillingView(
+  const drawnMonths = useBlocksInView(
     groups.map((group) => group.rows.length),
-    window.innerHeight || assumedViewport,
+    [search, year?.id],
+    pays.loading,
     monthChrome,
     payslipRowHeight,
   );
-  const loaded = useFirstLoadDone(pays.loading);
-  const drawnMonths = useShownCount(groups.length, JSON.stringify([search, year?.id, loaded]), monthsPerStep);
 
   return (
     <Page

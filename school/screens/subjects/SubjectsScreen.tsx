@@ -14,14 +14,11 @@ import {
   SubjectPicker,
   TextField,
   YearNotice,
-  assumedViewport,
-  blocksFillingView,
   errorText,
   invokeHost,
   useFormState,
+  useBlocksInView,
   useQuery,
-  useFirstLoadDone,
-  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import "./subjects.css";
@@ -137,9 +134,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
       assignments.rows.filter((row) => row.class_id === group.id).length,
     ),
   );
-  const cardsPerStep = blocksFillingView(lines, window.innerHeight || assumedViewport, classCardChrome, listLineHeight);
-  const loaded = useFirstLoadDone(loading);
-  const drawnCards = useShownCount(classes.rows.length, JSON.stringify([year?.id, loaded]), cardsPerStep);
+  const drawnCards = useBlocksInView(lines, year?.id, loading, classCardChrome, listLineHeight);
 
   const deleteButton = (label: string, onClick: () => void) =>
     writable ? <IconAction icon={Trash2} className="list-delete" title="Supprimer" label={label} onClick={onClick} /> : null;

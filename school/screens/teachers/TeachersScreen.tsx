@@ -15,16 +15,13 @@ import {
   SearchCard,
   TextField,
   YearNotice,
-  assumedViewport,
-  blocksFillingView,
   compressImage,
   errorText,
   formatAriary,
   invokeHost,
   useFormState,
+  useBlocksInView,
   useQuery,
-  useFirstLoadDone,
-  useShownCount,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import "./teachers.css";
@@ -152,14 +149,13 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
   const shown = teachers.rows.filter((row) => matchesSearch(row, search));
   const groups = groupByClass(shown, year ? classes.rows : [], year ? links.rows : []);
   const loading = teachers.loading || classes.loading || links.loading;
-  const groupsPerStep = blocksFillingView(
+  const drawnGroups = useBlocksInView(
     groups.map((group) => group.teachers.length),
-    window.innerHeight || assumedViewport,
+    [search, yearId],
+    loading,
     groupChrome,
     teacherRowHeight,
   );
-  const loaded = useFirstLoadDone(loading);
-  const drawnGroups = useShownCount(groups.length, JSON.stringify([search, yearId, loaded]), groupsPerStep);
 
   const openNew = () => {
     setEditing(null);
