@@ -71,7 +71,7 @@ export function blocksFillingView(lines: readonly number[], viewHeight: number, 
 
 // False until `loading` is first over, then true: in a reset key of `useShownCount`, the steps start
 // again once the first rows have all come (and their step is known), not at every reload.
-export function useFirstLoadDone(loading: boolean): boolean {
+function useFirstLoadDone(loading: boolean): boolean {
   const done = useRef(false);
   if (!loading) done.current = true;
   return done.current;

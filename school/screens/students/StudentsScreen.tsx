@@ -14,6 +14,7 @@ import {
   TextField,
   YearNotice,
   assumedViewport,
+  blocksFillingView,
   compressImage,
   errorText,
   invokeHost,
@@ -21,7 +22,6 @@ import {
   usePhotos,
   useQuery,
   useShownCount,
-  blocksFillingView,
   type PhotoCache,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -150,12 +150,15 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   // The folders come by steps as the page scrolls: a search opens every class that keeps a pupil,
   // and only the first few reach the view.
   const foldersPerStep = useMemo(
-    () => (searching ? blocksFillingView(
+    () =>
+      searching
+        ? blocksFillingView(
             folders.map((folder) => folder.pupils.length),
             window.innerHeight || assumedViewport,
             openFolderChrome,
             pupilRowHeight,
-          ) : folderStep),
+          )
+        : folderStep,
     [searching, folders],
   );
   const drawnFolders = useShownCount(folders.length, JSON.stringify([search, year?.id]), foldersPerStep);

@@ -128,13 +128,18 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
   // A class's card counts its header and its two lists' titles (taken low), and its longer list's
   // lines: the cards come by steps of as many as fill the view, so that a school of thirty classes
   // does not lay out thirty cards before showing the first.
-  const lines = classes.rows.map((group) =>
-    Math.max(
-      links.rows.filter((row) => row.class_id === group.id).length,
-      assignments.rows.filter((row) => row.class_id === group.id).length,
-    ),
+  const cards = classes.rows.map((group) => ({
+    group,
+    classLinks: links.rows.filter((row) => row.class_id === group.id),
+    classAssignments: assignments.rows.filter((row) => row.class_id === group.id),
+  }));
+  const drawnCards = useBlocksInView(
+    cards.map((card) => Math.max(card.classLinks.length, card.classAssignments.length)),
+    year?.id,
+    loading,
+    classCardChrome,
+    listLineHeight,
   );
-  const drawnCards = useBlocksInView(lines, year?.id, loading, classCardChrome, listLineHeight);
 
   const deleteButton = (label: string, onClick: () => void) =>
     writable ? <IconAction icon={Trash2} className="list-delete" title="Supprimer" label={label} onClick={onClick} /> : null;
@@ -166,9 +171,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
         <Loading />
       ) : classes.rows.length > 0 ? (
         <div className="class-group-list">
-          {classes.rows.slice(0, drawnCards.count).map((group) => {
-            const classLinks = links.rows.filter((row) => row.class_id === group.id);
-            const classAssignments = assignments.rows.filter((row) => row.class_id === group.id);
+          {cards.slice(0, drawnCards.count).map(({ group, classLinks, classAssignments }) => {
             return (
               <Card
                 key={group.id}
