@@ -234,6 +234,10 @@ async function measureSchool(withPhotos) {
     // The pupils' card lies below the staff: its search is typed with the card scrolled to the top.
     const galleryKey = await typedSearch(app, "Rechercher un élève par nom…", "élève 25", `return !!document.querySelector('.gallery-pupils .photo-card');`, "start");
     console.log(`${"key typed in the gallery pupils search".padEnd(40)} ${galleryKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(galleryKey, goalKeyMs)}`);
+    await typeAndWait(app, "Rechercher un élève par nom…", "", "return true;", "start");
+    // The generated school's teachers are named "Enseignant <n>".
+    const staffKey = await typedSearch(app, "Rechercher un personnel par nom ou fonction…", "enseignant 1", `return !!document.querySelector('.gallery-staff .photo-card');`, "start");
+    console.log(`${"key typed in the gallery staff search".padEnd(40)} ${staffKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(staffKey, goalKeyMs)}`);
 
     const held = residentMiB(app.program.pid);
     console.log(`${"main process after the screens".padEnd(40)} ${held.toFixed(0).padStart(6)} MiB (goal under ${goalMemoryMiB} MiB) ${verdict(held, goalMemoryMiB)}`);

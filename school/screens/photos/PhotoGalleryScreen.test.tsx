@@ -127,6 +127,29 @@ describe("PhotoGalleryScreen", () => {
     await waitFor(() => expect(host.callsOf("students.photos")).toHaveLength(2));
   });
 
+  it("keeps the pupils' cards in place through a search, each showing and acting on its new pupil", async () => {
+    host.on("photos.pupils", pupilRows.map(({ photo_data, ...row }) => ({ ...row, has_photo: 1 })));
+    host.on("students.photos", (args: Record<string, unknown>) =>
+      (args.ids as number[]).map((id) => ({ id, photo_data: `${photo}${id}` })),
+    );
+    const props = await show(screenProps({ actualActiveYear: open }));
+    const first = () => card("Élèves").querySelector(".photo-card") as HTMLElement;
+    const kept = first();
+    await waitFor(() => expect(kept.querySelector("img")).toHaveAttribute("src", `${photo}1`));
+
+    await userEvent.type(within(card("Élèves")).getByPlaceholderText("Rechercher un élève par nom…"), "lova");
+    expect(names("Élèves")).toEqual(["Ébène Lova"]);
+    expect(first()).toBe(kept);
+    expect(within(kept).getByText(/^CP · Sexe non précisé/)).toBeInTheDocument();
+    await waitFor(() => expect(kept.querySelector("img")).toHaveAttribute("src", `${photo}3`));
+    expect(kept.querySelector("img")).toHaveAttribute("alt", "Ébène Lova");
+
+    compressImage.mockResolvedValueOnce(photo);
+    await userEvent.upload(within(kept).getByLabelText("Photo de Ébène Lova"), new File(["x"], "lova.png", { type: "image/png" }));
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Photo enregistrée."));
+    expect(host.callsOf("photos.setPhoto")).toEqual([{ kind: "student", id: 3, photo_data: photo }]);
+  });
+
   it("shows staff, then teachers, then the year's pupils with their subtitles", async () => {
     await show(screenProps({ actualActiveYear: open }));
     expect(host.callsOf("photos.pupils")).toEqual([{ yearId: 1 }]);

@@ -286,9 +286,12 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
         </div>
         <ListState loading={loading} empty={shown.length === 0} emptyTitle="Aucun élève pour ces filtres">
           <div className="photo-grid">
-            {shown.slice(0, drawn.count).map((row) => (
+            {/* Cards are kept by their place in the grid: a key typed in the search changes what the
+                cards show instead of making forty new ones, which a window painted on the processor
+                takes tens of milliseconds to draw. */}
+            {shown.slice(0, drawn.count).map((row, slot) => (
               <PersonPhotoCard
-                key={row.enrollment_id}
+                key={slot}
                 item={row}
                 subtitle={pupilSubtitle(row, now)}
                 canEdit={canEdit}
