@@ -138,9 +138,11 @@ export function LazyPhoto({ photos, id, hasPhoto, inline, alt, className, placeh
     return () => observer.disconnect();
   }, [needed, id, want, generation]);
 
+  // A frame that comes to show another record gets a new picture, never the previous one's
+  // while the new one decodes.
   return (
     <div ref={frame} className={className}>
-      {src ? <img src={src} alt={alt} /> : placeholder}
+      {src ? <img key={id} src={src} alt={alt} /> : placeholder}
     </div>
   );
 }

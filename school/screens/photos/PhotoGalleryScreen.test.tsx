@@ -136,6 +136,7 @@ describe("PhotoGalleryScreen", () => {
     const first = () => card("Élèves").querySelector(".photo-card") as HTMLElement;
     const kept = first();
     await waitFor(() => expect(kept.querySelector("img")).toHaveAttribute("src", `${photo}1`));
+    const firstPicture = kept.querySelector("img");
 
     await userEvent.type(within(card("Élèves")).getByPlaceholderText("Rechercher un élève par nom…"), "lova");
     expect(names("Élèves")).toEqual(["Ébène Lova"]);
@@ -143,6 +144,8 @@ describe("PhotoGalleryScreen", () => {
     expect(within(kept).getByText(/^CP · Sexe non précisé/)).toBeInTheDocument();
     await waitFor(() => expect(kept.querySelector("img")).toHaveAttribute("src", `${photo}3`));
     expect(kept.querySelector("img")).toHaveAttribute("alt", "Ébène Lova");
+    // Not the previous pupil's picture with a new address: that one would show until the new one decodes.
+    expect(kept.querySelector("img")).not.toBe(firstPicture);
 
     compressImage.mockResolvedValueOnce(photo);
     await userEvent.upload(within(kept).getByLabelText("Photo de Ébène Lova"), new File(["x"], "lova.png", { type: "image/png" }));
