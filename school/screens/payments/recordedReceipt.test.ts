@@ -1,9 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { ReceiptSummary } from "./paymentTypes";
-import { receiptSummary } from "./receiptTestRows";
+import { receiptSummary as summary } from "./receiptTestRows";
 import { withRecordedReceipt } from "./recordedReceipt";
 
-const summary = receiptSummary;
 const keys = (rows: ReceiptSummary[] | null) => rows?.map((row) => row.receipt_key) ?? null;
 
 // What a full reload answers: every receipt by the date of its newest line, then its id, both
