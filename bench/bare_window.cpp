@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "school/content_policy.hpp"
+#include "school/host_facing/content_policy.hpp"
 #include "shell/application_context.hpp"
 #include "shell/platform/embedded_assets.hpp"
 

@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "school/database_seed.hpp"
+#include "school/host_facing/database_seed.hpp"
 #include "storage/connection.hpp"
 #include "storage/test_support/sample_school.hpp"
 

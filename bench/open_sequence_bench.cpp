@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/large_school.hpp"
-#include "school/database_seed.hpp"
+#include "school/host_facing/database_seed.hpp"
 #include "storage/connection.hpp"
 #include "storage/database.hpp"
 #include "storage/test_support/test_database.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "school/content_policy.hpp"
+#include "school/host_facing/content_policy.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::shell {

@@ -1,6 +1,6 @@
 #include "shell/dispatcher.hpp"
 
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "school/database_seed.hpp"
-#include "school/http_client.hpp"
+#include "school/host_facing/database_seed.hpp"
+#include "school/shared/http_client.hpp"
 #include "shell/application_context.hpp"
 #include "shell/command_env.hpp"
 #include "shell/dispatcher.hpp"

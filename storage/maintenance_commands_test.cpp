@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dispatcher.hpp"

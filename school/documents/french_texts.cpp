@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

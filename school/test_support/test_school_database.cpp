@@ -1,6 +1,6 @@
 #include "school/test_support/test_school_database.hpp"
 
-#include "school/database_seed.hpp"
+#include "school/host_facing/database_seed.hpp"
 
 namespace tavelune::testing {
 

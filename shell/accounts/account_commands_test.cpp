@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "school/test_support/test_school_database.hpp"
 #include "shell/accounts/accounts.hpp"
 #include "shell/dialogs_test_support.hpp"

@@ -5,7 +5,7 @@ import { formatAriary, formatDate, formatNumber } from "./format";
 
 type NumberCase = { value: unknown; expected: string; maxDecimals?: number };
 
-// One table for both sides: the C++ formatter (school/formatting_test.cpp) reads it too.
+// One table for both sides: the C++ formatter (school/shared/formatting_test.cpp) reads it too.
 const cases: NumberCase[] = JSON.parse(
   readFileSync(resolve(__dirname, "../../tests/cases/numbers.json"), "utf-8"),
 ).formatNumber;

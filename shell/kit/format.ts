@@ -1,4 +1,4 @@
-// French number, money and date texts shown on every screen. The C++ side (school/formatting.cpp)
+// French number, money and date texts shown on every screen. The C++ side (school/shared/formatting.cpp)
 // writes numbers by the same rule; both read tests/cases/numbers.json in their tests.
 
 // A number as the screens receive it: a numeric text converts, an empty text is 0, anything that

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "school/content_policy.hpp"
+#include "school/host_facing/content_policy.hpp"
 #include "shell/answer_pickup.hpp"
 #include "shell/drawing_environment.hpp"
 #include "shell/platform/desktop_platform.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "school/screens/accounting/accounting_document.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"

@@ -7,7 +7,7 @@
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "school/iso_date.hpp"
+#include "school/shared/iso_date.hpp"
 #include "shell/arg_rules.hpp"
 #include "school/screens/activities/activities_report.hpp"
 #include "shell/command_env.hpp"

@@ -10,7 +10,7 @@
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
 #include "school/documents/text_fit.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

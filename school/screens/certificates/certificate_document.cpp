@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "school/documents/document_kit.hpp"
 #include "school/documents/french_texts.hpp"
 #include "school/documents/save_pdf.hpp"

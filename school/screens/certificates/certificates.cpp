@@ -5,7 +5,7 @@
 
 #include "school/screens/certificates/certificate_document.hpp"
 #include "school/screens/certificates/template_file.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

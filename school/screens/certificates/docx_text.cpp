@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/text/utf8.hpp"
 #include "storage/errors.hpp"
 

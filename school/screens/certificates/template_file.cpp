@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "school/documents/image_data.hpp"
 #include "school/screens/certificates/docx_text.hpp"
 #include "shell/arg_rules.hpp"

@@ -2,7 +2,7 @@
 
 #include "school/documents/document_kit.hpp"
 #include "school/documents/french_texts.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 
 namespace tavelune::school {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

@@ -1,6 +1,6 @@
 #include "school/screens/dashboard/dashboard.hpp"
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "shell/command_env.hpp"
 
 namespace tavelune::school {

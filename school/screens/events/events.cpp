@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "school/iso_date.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/iso_date.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "shell/arg_rules.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

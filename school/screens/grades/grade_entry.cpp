@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "school/blank_text.hpp"
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/blank_text.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "shell/json_text.hpp"
 #include "shell/text/lower_case.hpp"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "shell/text/lower_case.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "school/formatting.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/formatting.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

@@ -2,8 +2,8 @@
 
 #include <tuple>
 
-#include "school/formatting.hpp"
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/formatting.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "shell/json_text.hpp"
 
 namespace tavelune::school {

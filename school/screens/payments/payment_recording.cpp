@@ -11,10 +11,10 @@
 #include <random>
 #include <set>
 
-#include "school/iso_date.hpp"
+#include "school/shared/iso_date.hpp"
 #include "school/documents/french_texts.hpp"
-#include "school/formatting.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/formatting.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "school/documents/french_texts.hpp"
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "school/screens/payments/fee_types.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "school/screens/payments/receipts.hpp"

@@ -10,7 +10,7 @@
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
 #include "school/documents/text_fit.hpp"
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"

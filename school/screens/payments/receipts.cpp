@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
-#include "school/formatting.hpp"
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/formatting.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "school/screens/payments/line_names.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "shell/json_text.hpp"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "school/documents/french_texts.hpp"
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 #include "school/screens/payroll/payroll_save.hpp"
 #include "school/screens/payroll/payslip_document.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 

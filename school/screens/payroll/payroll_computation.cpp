@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "school/formatting.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/formatting.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/failure_texts.hpp"
 

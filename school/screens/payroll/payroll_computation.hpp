@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 
 namespace tavelune::school {
 

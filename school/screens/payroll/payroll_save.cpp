@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "school/screens/teachers/teacher_form.hpp"
-#include "school/stored_image.hpp"
+#include "school/shared/stored_image.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "school/documents/sample_images_test_support.hpp"
 #include "school/screens/years/screen_test_env.hpp"
-#include "school/stored_image.hpp"
+#include "school/shared/stored_image.hpp"
 #include "shell/session.hpp"
 
 namespace tavelune::school {

@@ -5,7 +5,7 @@
 #include <future>
 #include <optional>
 
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 #include "school/screens/rates/rate_pages.hpp"
 #include "storage/errors.hpp"
 

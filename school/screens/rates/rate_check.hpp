@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "storage/database.hpp"
 
 namespace tavelune::school {

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 #include "school/screens/rates/rates.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "storage/errors.hpp"

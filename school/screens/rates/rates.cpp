@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 #include "school/screens/rates/rate_check.hpp"
 #include "school/screens/rates/rates_form.hpp"
 #include "shell/command_env.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "school/iso_date.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/iso_date.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/arg_rules.hpp"
 #include "storage/errors.hpp"
 

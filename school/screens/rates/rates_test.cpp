@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
 namespace tavelune::school {

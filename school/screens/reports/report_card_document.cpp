@@ -11,7 +11,7 @@
 #include "school/documents/text_fit.hpp"
 #include "school/screens/reports/report_details.hpp"
 #include "school/screens/reports/report_results.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

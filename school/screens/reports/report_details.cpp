@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "school/documents/table_layout.hpp"
-#include "school/formatting.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/formatting.hpp"
+#include "school/shared/blank_text.hpp"
 
 namespace tavelune::school {
 namespace {

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 
 namespace tavelune::school {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "school/screens/settings/settings_form.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "shell/command_env.hpp"
 #include "storage/errors.hpp"
 

@@ -3,10 +3,10 @@
 #include <regex>
 #include <utility>
 
-#include "school/iso_date.hpp"
+#include "school/shared/iso_date.hpp"
 #include "shell/arg_rules.hpp"
-#include "school/stored_image.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/stored_image.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "school/documents/sample_images_test_support.hpp"
-#include "school/stored_image.hpp"
+#include "school/shared/stored_image.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
 namespace tavelune::storage {

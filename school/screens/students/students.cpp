@@ -4,8 +4,8 @@
 
 #include "school/screens/students/latest_enrolments.hpp"
 #include "school/screens/students/photo_check.hpp"
-#include "school/blank_text.hpp"
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/blank_text.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "shell/command_env.hpp"
 #include "shell/json_text.hpp"
 #include "storage/errors.hpp"

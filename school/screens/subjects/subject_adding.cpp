@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

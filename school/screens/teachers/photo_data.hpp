@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "school/stored_image.hpp"
+#include "school/shared/stored_image.hpp"
 
 namespace tavelune::school {
 

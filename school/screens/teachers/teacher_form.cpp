@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "school/iso_date.hpp"
+#include "school/shared/iso_date.hpp"
 #include "shell/arg_rules.hpp"
 #include "school/screens/teachers/photo_data.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 #include "storage/years.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "school/documents/pdf_probe_test_support.hpp"
 #include "school/documents/save_dialog_test_support.hpp"
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "school/test_support/test_school_database.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "shell/text/french_order.hpp"
 
 namespace tavelune::school {

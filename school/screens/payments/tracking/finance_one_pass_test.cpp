@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "school/screens/payments/tracking/finance_tracking.hpp"
 #include "school/test_support/test_school_database.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "school/documents/french_texts.hpp"
-#include "school/pupils_without_photo.hpp"
+#include "school/shared/pupils_without_photo.hpp"
 #include "school/screens/payments/line_names.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "shell/command_env.hpp"

@@ -1,7 +1,7 @@
 #include "school/screens/students/documents/pupil_document_parts.hpp"
 
 #include "school/documents/document_kit.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 
 namespace tavelune::school::pupil_documents {
 

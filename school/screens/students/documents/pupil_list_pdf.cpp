@@ -8,7 +8,7 @@
 #include "school/documents/table_layout.hpp"
 #include "school/screens/students/documents/pupil_document_parts.hpp"
 #include "school/screens/students/documents/pupil_documents.hpp"
-#include "school/blank_text.hpp"
+#include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {

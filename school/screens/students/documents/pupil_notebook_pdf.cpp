@@ -6,7 +6,7 @@
 #include "school/documents/document_kit.hpp"
 #include "school/documents/save_pdf.hpp"
 #include "school/documents/table_layout.hpp"
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "school/screens/students/documents/pupil_document_parts.hpp"
 #include "school/screens/students/documents/pupil_documents.hpp"
 #include "storage/errors.hpp"

@@ -1,6 +1,6 @@
-#include "school/database_seed.hpp"
+#include "school/host_facing/database_seed.hpp"
 
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 #include "storage/open_sequence.hpp"
 
 namespace tavelune::school {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 #include "school/screens/payments/payments.hpp"
 #include "school/screens/payments/receipts.hpp"
 #include "school/screens/payments/tracking/finance_tracking.hpp"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "school/test_support/test_school_database.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"

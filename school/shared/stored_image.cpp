@@ -1,4 +1,4 @@
-#include "school/stored_image.hpp"
+#include "school/shared/stored_image.hpp"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "school/iso_date.hpp"
+#include "school/shared/iso_date.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 
 #include <deque>
 

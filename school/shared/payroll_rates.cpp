@@ -1,4 +1,4 @@
-#include "school/payroll_rates.hpp"
+#include "school/shared/payroll_rates.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "school/formatting.hpp"
+#include "school/shared/formatting.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "school/content_policy.hpp"
+#include "school/host_facing/content_policy.hpp"
 
 #include <gtest/gtest.h>
 

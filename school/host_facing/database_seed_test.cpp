@@ -1,4 +1,4 @@
-#include "school/database_seed.hpp"
+#include "school/host_facing/database_seed.hpp"
 
 #include <gtest/gtest.h>
 
