@@ -237,7 +237,7 @@ PdfWriter layOutCertificate(storage::Database& db, const CertificateRequest& req
         "JOIN classes c ON c.id=e.class_id WHERE e.id=$1 AND e.academic_year_id=$2",
         Json::array({*request.enrollmentId, *request.yearId}));
     if (stored.is_null()) throw AppError(kTemplateNotFound);
-    if (enrollment.is_null()) throw AppError(kPupilNotInYear);
+    if (enrollment.is_null()) throw AppError(kCertificatePupilNotInYear);
     const Json year = db.selectOne("SELECT label FROM academic_years WHERE id=$1", Json::array({*request.yearId}));
     const std::string yearLabel = textOf(year, "label");
 
