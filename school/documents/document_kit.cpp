@@ -77,7 +77,14 @@ void drawSchoolLogo(PdfWriter& document, const SchoolIdentity& school, double x,
     }
 }
 
-double drawSchoolBand(PdfWriter& document, const SchoolIdentity& school, const BandLayout& layout) {
+double widthClearOfLogo(const SchoolIdentity& school, double centreX, double width, double logoRight) {
+    if (school.logoData.empty()) return width;
+    return std::max(0.0, std::min(width, 2 * (centreX - logoRight - kLogoClearance)));
+}
+
+double drawSchoolBand(PdfWriter& document, const SchoolIdentity& school, const BandLayout& given) {
+    BandLayout layout = given;
+    layout.width = widthClearOfLogo(school, layout.centreX, layout.width, layout.logoX + layout.logoSize);
     document.setFont(FontStyle::Bold);
     document.setFontSize(layout.nameSize);
     const std::vector<std::string> name = fitLines(document, school.displayName(), layout.width, kNameLines);

@@ -61,7 +61,15 @@ struct BandLayout {
     double contactSize = 8, contactY = 18;
 };
 
-// Draws a band: the rectangle, the logo, the name and the contact lines. A name or a contact
+// The room kept between the logo and the texts beside it, in mm.
+inline constexpr double kLogoClearance = 2;
+
+// The width a text centred on `centreX` may take so that it stays clear of a logo whose right
+// edge is at `logoRight`: `width`, or less when the school has a logo and the text would reach it.
+double widthClearOfLogo(const SchoolIdentity& school, double centreX, double width, double logoRight);
+
+// Draws a band: the rectangle, the logo, the name and the contact lines, the texts kept clear
+// of the logo. A name or a contact
 // that wraps pushes what follows down, and the band grows with it; a very long one is cut with
 // "…". Answers how much lower everything ends than when each text holds on one line (0 then).
 double drawSchoolBand(PdfWriter& document, const SchoolIdentity& school, const BandLayout& layout);

@@ -22,6 +22,7 @@ namespace tavelune::school::testing {
 
 using Json = nlohmann::json;
 using pdf::testing::layoutProblems;
+using pdf::testing::LayoutRules;
 using pdf::testing::PdfFile;
 
 // `words` copies of a word and a blank: a long text that still breaks at blanks.
@@ -62,6 +63,19 @@ inline Fixture hostile() {
             repeated("Une sortie longuement décrite avec ses horaires et ses consignes", 9000) + "FIN-DE-DESCRIPTION",
             repeated("Le respect des horaires est exigé de chacun", 6000),
             6, 16};
+}
+
+// A real school of Madagascar: its logo, an 80-character pupil's name as they are given here,
+// a receipt of six monthly lines with a note, a pay with fifteen extra lines.
+inline constexpr const char* kMalagasyLastName =
+    "RAKOTOARIMANANA ANDRIAMAHEFA Fanomezantsoa Tsiorinirina Miarantsoa Herilala";
+
+inline Fixture malagasy() {
+    return {"malagasy", "Lycée Privé Fanantenana Ambohimanarina", "Lot II M 85 Ambohimanarina Antananarivo",
+            "NIF 4001234567", "STAT 85101 11 2010 0 01234", "", pdf::testing::kBluePng, "",
+            kMalagasyLastName, "Terminale A2", "Écolage mensuel", "MVola 0341234567",
+            "Payé par la grand-mère pour les six mois du premier semestre.", "Sortie pédagogique. FIN-DE-DESCRIPTION",
+            "Respect des horaires.", 6, 15};
 }
 
 struct DocumentsLayout : ::testing::TestWithParam<Fixture>, tavelune::testing::ScreenCommands {
@@ -151,6 +165,27 @@ struct DocumentsLayout : ::testing::TestWithParam<Fixture>, tavelune::testing::S
     void expectSound(const std::string& document, const PdfFile& pdf, const std::vector<std::string>& required) {
         for (const std::string& problem : layoutProblems(pdf, required))
             ADD_FAILURE() << GetParam().name << " " << document << ": " << problem;
+    }
+    void expectSound(const std::string& document, const PdfFile& pdf, const LayoutRules& rules) {
+        for (const std::string& problem : layoutProblems(pdf, rules))
+            ADD_FAILURE() << GetParam().name << " " << document << ": " << problem;
+    }
+};
+
+// The school of `malagasy()`, with the rules of the kit's A4 pages at hand.
+struct RealSchool : DocumentsLayout {
+    const std::string pupil = std::string(kMalagasyLastName) + " Hery";
+    const std::string teacher = std::string(kMalagasyLastName) + " Voahirana";
+
+    // The rules of an A4 page with the kit's footer (its rule at y 282).
+    static LayoutRules a4(std::vector<std::string> required, std::vector<std::string> names,
+                          std::vector<std::string> aboveFooter = {}) {
+        LayoutRules rules;
+        rules.required = std::move(required);
+        rules.wholeNames = std::move(names);
+        rules.footerTop = 282;
+        rules.aboveFooter = std::move(aboveFooter);
+        return rules;
     }
 };
 

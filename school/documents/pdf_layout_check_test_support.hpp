@@ -1,12 +1,17 @@
 #pragma once
 // Checks what a reader sees of a document: every word on its page, no two words printed over
-// each other (of one line or of two), and the texts the document must hold all present. Words and their boxes come
-// from poppler (`pdftotext -bbox-layout`).
+// each other (of one line or of two), no word over an image (the logo), and the texts the
+// document must hold all present; with rules, also nothing of the content in the footer, the
+// room a line must keep above it, and names printed whole on at most two lines. Words and their
+// boxes come from poppler (`pdftotext -bbox-layout`), images from the file's content streams.
+#include <optional>
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "school/documents/pdf_images_test_support.hpp"
 #include "school/documents/pdf_probe_test_support.hpp"
 
 namespace tavelune::school::pdf::testing {
@@ -60,8 +65,58 @@ inline std::string flatText(const PdfFile& pdf) {
     return flat;
 }
 
+// What a document's layout must keep besides the words apart and on their pages.
+struct LayoutRules {
+    std::vector<std::string> required;  // texts that must be there (found across line breaks)
+    // mm: where the footer begins (its rule). Words below it are the footer's; none may cross it,
+    // and the words of `aboveFooter` (signatures, closing lines) must end above it.
+    std::optional<double> footerTop;
+    std::vector<std::string> aboveFooter;
+    // The line that holds `word` keeps at least `atLeast` mm clear above it: no word that begins
+    // above it on its page ends closer than that.
+    struct ClearAbove {
+        std::string word;
+        double atLeast;
+    };
+    std::vector<ClearAbove> clearAbove;
+    // Texts (people's names) that must be printed whole at least once, their words on at most
+    // two lines of one place.
+    std::vector<std::string> wholeNames;
+};
+
+inline std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The fewest lines over which the words of `name` are found in reading order on one page (words
+// of a neighbouring column may come between them), 0 when they are not found whole.
+inline int linesOfName(const LaidOutDocument& document, const std::string& name) {
+    constexpr size_t kLookAhead = 40;  // words read past the first before giving up
+    const std::vector<std::string> wanted = wordsOf(name);
+    int best = 0;
+    for (size_t start = 0; start < document.words.size(); ++start) {
+        if (wanted.empty() || document.words[start].text != wanted.front()) continue;
+        size_t matched = 0;
+        std::vector<int> lines;
+        for (size_t at = start; at < document.words.size() && at < start + kLookAhead && matched < wanted.size() &&
+                                document.words[at].page == document.words[start].page;
+             ++at) {
+            if (document.words[at].text != wanted[matched]) continue;
+            if (std::find(lines.begin(), lines.end(), document.words[at].line) == lines.end())
+                lines.push_back(document.words[at].line);
+            ++matched;
+        }
+        if (matched == wanted.size() && (best == 0 || static_cast<int>(lines.size()) < best))
+            best = static_cast<int>(lines.size());
+    }
+    return best;
+}
+
 // What is wrong with the document's layout, one sentence a fault; empty when all is well.
-inline std::vector<std::string> layoutProblems(const PdfFile& pdf, const std::vector<std::string>& required) {
+inline std::vector<std::string> layoutProblems(const PdfFile& pdf, const LayoutRules& rules) {
     constexpr double kTolerance = 0.3;  // mm of overlap that poppler's rounded boxes may show
     std::vector<std::string> problems;
     const LaidOutDocument document = readLayout(pdf);
@@ -89,10 +144,61 @@ inline std::vector<std::string> layoutProblems(const PdfFile& pdf, const std::ve
                 problems.push_back("printed over each other: " + describe(a) + " and " + describe(b));
         }
     }
+    for (const DrawnImage& image : drawnImages(pdf.path())) {
+        for (const LaidOutWord& w : document.words) {
+            if (w.page != image.page) continue;
+            const double across = std::min(w.right, image.right) - std::max(w.left, image.left);
+            const double down = std::min(w.bottom, image.bottom) - std::max(w.top, image.top);
+            if (across > kTolerance && down > kTolerance) problems.push_back("printed over an image: " + describe(w));
+        }
+    }
+    if (rules.footerTop) {
+        const double footer = *rules.footerTop;
+        for (const LaidOutWord& w : document.words)
+            if (w.top < footer - kTolerance && w.bottom > footer + kTolerance)
+                problems.push_back("across the footer: " + describe(w));
+        for (const std::string& text : rules.aboveFooter) {
+            bool seen = false;
+            for (const LaidOutWord& w : document.words) {
+                if (w.text != wordsOf(text).front()) continue;
+                seen = true;
+                if (w.bottom > footer + kTolerance) problems.push_back("in the footer: " + describe(w));
+            }
+            if (!seen) problems.push_back("missing word: " + text);
+        }
+    }
+    for (const LayoutRules::ClearAbove& rule : rules.clearAbove) {
+        const auto found = std::find_if(document.words.begin(), document.words.end(),
+                                        [&](const LaidOutWord& w) { return w.text == rule.word; });
+        if (found == document.words.end()) {
+            problems.push_back("missing word: " + rule.word);
+            continue;
+        }
+        for (const LaidOutWord& w : document.words) {
+            if (w.page != found->page || w.line == found->line || w.top >= found->top) continue;
+            if (w.bottom > found->top - rule.atLeast + kTolerance / 3) {
+                std::ostringstream gap;
+                gap << found->top - w.bottom;
+                problems.push_back("less than the room wanted above " + describe(*found) + ": " + describe(w) +
+                                   " ends " + gap.str() + " mm above it");
+            }
+        }
+    }
+    for (const std::string& name : rules.wholeNames) {
+        const int lines = linesOfName(document, name);
+        if (lines == 0) problems.push_back("name not printed whole: " + name);
+        else if (lines > 2) problems.push_back("name on " + std::to_string(lines) + " lines: " + name);
+    }
     const std::string text = flatText(pdf);
-    for (const std::string& wanted : required)
+    for (const std::string& wanted : rules.required)
         if (text.find(wanted) == std::string::npos) problems.push_back("missing text: " + wanted);
     return problems;
+}
+
+inline std::vector<std::string> layoutProblems(const PdfFile& pdf, const std::vector<std::string>& required) {
+    LayoutRules rules;
+    rules.required = required;
+    return layoutProblems(pdf, rules);
 }
 
 }  // namespace tavelune::school::pdf::testing

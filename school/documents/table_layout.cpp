@@ -96,30 +96,32 @@ public:
                 y += row.height;
             }
         };
+        // Where the rows of a page begin, below the head rows.
+        double pageTop = m.top + headHeight;
+        auto turnPage = [&] {
+            double top = m.top;
+            if (writer_.currentPage() < writer_.pageCount()) {
+                writer_.goToPage(writer_.currentPage() + 1);
+            } else {
+                writer_.addPage();
+                if (options_.openPage) top = std::max(m.top, options_.openPage(writer_));
+            }
+            y = top;
+            pageTop = top + headHeight;
+        };
         auto nextPage = [&] {
             drawRows(foot);
             drawBorders();
-            if (writer_.currentPage() < writer_.pageCount())
-                writer_.goToPage(writer_.currentPage() + 1);
-            else
-                writer_.addPage();
-            y = m.top;
+            turnPage();
             drawRows(head);
         };
 
         // Begin on the next page when not even the head and a first line fit here.
         if (!options_.body.empty()) {
             PreparedRow first = prepare(Section::Body, 0, options_.body.front());
-            if (y > m.top + kEpsilon && y + headHeight + firstSliceHeight(first) > bottom() + kEpsilon) {
-                if (writer_.currentPage() < writer_.pageCount())
-                    writer_.goToPage(writer_.currentPage() + 1);
-                else
-                    writer_.addPage();
-                y = m.top;
-            }
+            if (y > m.top + kEpsilon && y + headHeight + firstSliceHeight(first) > bottom() + kEpsilon) turnPage();
         }
         drawRows(head);
-        const double pageTop = m.top + headHeight;
 
         for (size_t index = 0; index < options_.body.size(); ++index) {
             PreparedRow row = prepare(Section::Body, index, options_.body[index]);
@@ -187,6 +189,29 @@ private:
         return std::nullopt;
     }
 
+    // A column may claim its widest word only up to its share of the width: what the columns
+    // with short words leave is shared among those with longer ones, and a word longer than its
+    // column's share is broken there, so that one unbroken text cannot squeeze its neighbours to
+    // a letter a line.
+    static void capMinimums(const std::vector<size_t>& automatic, std::vector<double>& minimum, double available) {
+        std::vector<size_t> capped = automatic;
+        while (!capped.empty()) {
+            double share = available / static_cast<double>(capped.size());
+            std::vector<size_t> over;
+            for (size_t c : capped) {
+                if (minimum[c] > share + kEpsilon)
+                    over.push_back(c);
+                else
+                    available -= minimum[c];
+            }
+            if (over.size() == capped.size()) {
+                for (size_t c : over) minimum[c] = share;
+                return;
+            }
+            capped = std::move(over);
+        }
+    }
+
     // Fixed columns keep their width; the others share what is left within the margins, in
     // proportion to their widest line, never below their widest word while room allows.
     void computeWidths() {
@@ -227,6 +252,7 @@ private:
         }
         if (automatic.empty()) return;
         available = std::max(available, kEpsilon * static_cast<double>(automatic.size()));
+        capMinimums(automatic, minimum, available);
         double naturalSum = 0, minimumSum = 0;
         for (size_t c : automatic) naturalSum += natural[c], minimumSum += minimum[c];
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,9 @@ struct TableOptions {
     CellStyle headStyles, bodyStyles, footStyles;
     CellStyle alternateRowStyles;           // first, third, fifth … body row
     std::map<int, CellStyle> columnStyles;  // by column index from 0; body cells only
+    // Draws what opens each page that the table adds (a document's own heading) and answers the
+    // y where the table goes on there; without it the table goes on at the top margin.
+    std::function<double(PdfWriter&)> openPage;
 };
 
 struct TableResult {

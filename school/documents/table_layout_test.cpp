@@ -123,6 +123,41 @@ TEST(TableLayout, NarrowColumnsGiveWayToWideOnesButKeepTheirWords) {
     EXPECT_NEAR(result.finalY - kMargin, lines * 10 * 1.15 * kPtToMm + 2 * 5 * kPtToMm, 0.01);
 }
 
+// One word wider than the whole table must not squeeze the other columns to a letter a line:
+// they keep their words, and the long word is broken in its own column.
+TEST(TableLayout, AnUnbrokenWordBreaksInItsOwnColumn) {
+    PdfWriter doc;
+    TableOptions table;
+    const std::string unbroken(150, 'A');
+    table.head = {{"Matricule", "Nom et prénom(s)", "Responsable"}};
+    table.body = {{"M-2025-001", unbroken, "Rabe Paul"}};
+    drawTable(doc, table);
+    PdfFile file(doc.output());
+    for (const char* whole : {"Matricule", "M-2025-001", "Responsable", "Rabe"}) EXPECT_NO_THROW(file.word(whole));
+    EXPECT_THAT(file.text(), HasSubstr(std::string(40, 'A')));
+}
+
+// A table that runs over opens each page it adds with what the document draws there.
+TEST(TableLayout, EachAddedPageOpensWithTheDocumentsHeading) {
+    PdfWriter doc;
+    TableOptions table;
+    for (int row = 0; row < 80; ++row) table.body.push_back({"Ligne " + std::to_string(row)});
+    int opened = 0;  // pages the table added
+    table.openPage = [&](PdfWriter& page) {
+        page.text("EN-TETE", 20, 20);
+        ++opened;
+        return 40.0;
+    };
+    const TableResult result = drawTable(doc, table);
+    PdfFile file(doc.output());
+    EXPECT_EQ(opened, doc.pageCount() - 1);
+    ASSERT_GE(doc.pageCount(), 2);
+    for (int page = 2; page <= doc.pageCount(); ++page) EXPECT_THAT(file.pageText(page), HasSubstr("EN-TETE"));
+    for (const PdfFile::Word& w : file.words())
+        if (w.page == 2 && w.text == "Ligne") EXPECT_GE(w.top, 40.0);
+    EXPECT_EQ(result.endPage, doc.pageCount());
+}
+
 TEST(TableLayout, MinimumHeightsAndVerticalAlignment) {
     PdfWriter doc;
     TableOptions table;

@@ -1,5 +1,7 @@
 #include "school/documents/text_fit.hpp"
 
+#include <algorithm>
+
 namespace tavelune::school::pdf {
 namespace {
 
@@ -32,6 +34,18 @@ std::vector<std::string> fitLines(const PdfWriter& document, std::string_view ut
     lines.resize(maxLines);
     lines.back() = withEllipsis(document, std::move(lines.back()), maxWidth);
     return lines;
+}
+
+std::vector<std::string> fitWhole(PdfWriter& document, std::string_view utf8, double maxWidth, std::size_t maxLines,
+                                  double smallestSize) {
+    if (maxLines == 0) maxLines = 1;
+    for (double size = document.fontSize(); size > smallestSize; size -= 0.25) {
+        document.setFontSize(size);
+        std::vector<std::string> lines = document.splitTextToSize(utf8, maxWidth);
+        if (lines.size() <= maxLines) return lines;
+    }
+    document.setFontSize(std::min(smallestSize, document.fontSize()));
+    return fitLines(document, utf8, maxWidth, maxLines);
 }
 
 std::string fitLine(const PdfWriter& document, std::string_view utf8, double maxWidth) {

@@ -18,6 +18,13 @@ inline constexpr std::size_t kFreeTextLines = 8;
 std::vector<std::string> fitLines(const PdfWriter& document, std::string_view utf8, double maxWidth,
                                   std::size_t maxLines);
 
+// A person's name (or another text that must be read whole) in at most `maxLines` lines of that
+// width: at the writer's current size when it holds there, else at the largest smaller size, by
+// quarter points down to `smallestSize`, at which it does; only a text too long even then is cut
+// with "…". Leaves the writer at the size the lines were fitted for.
+std::vector<std::string> fitWhole(PdfWriter& document, std::string_view utf8, double maxWidth, std::size_t maxLines,
+                                  double smallestSize);
+
 // One line of the text cut with "…" to fit the width (the whole text when it fits).
 std::string fitLine(const PdfWriter& document, std::string_view utf8, double maxWidth);
 

@@ -76,13 +76,15 @@ double drawHeader(PdfWriter& doc, const SchoolIdentity& school) {
     doc.setTextColor(colors::kDarkGreen);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(16);
-    const std::vector<std::string> name = fitLines(doc, school.displayName(), 130, kNameLines);
+    // The header's texts stay clear of the logo on their left.
+    const auto clear = [&](double width) { return widthClearOfLogo(school, 105, width, 17 + 24); };
+    const std::vector<std::string> name = fitLines(doc, school.displayName(), clear(130), kNameLines);
     doc.text(name, 105, 23, Align::Center);
     shift += extraLinesHeight(doc, name.size());
     if (!school.slogan.empty()) {
         doc.setFont(FontStyle::Italic);
         doc.setFontSize(8.5);
-        const std::vector<std::string> slogan = fitLines(doc, school.slogan, 125, kNameLines);
+        const std::vector<std::string> slogan = fitLines(doc, school.slogan, clear(125), kNameLines);
         doc.text(slogan, 105, 29 + shift, Align::Center);
         shift += extraLinesHeight(doc, slogan.size());
     }
@@ -96,7 +98,7 @@ double drawHeader(PdfWriter& doc, const SchoolIdentity& school) {
     for (const std::string& text : {school.address, contacts}) {
         if (text.empty()) continue;
         ++texts;
-        for (std::string& line : fitLines(doc, text, 150, kNameLines)) lines.push_back(std::move(line));
+        for (std::string& line : fitLines(doc, text, clear(150), kNameLines)) lines.push_back(std::move(line));
     }
     doc.text(lines, 105, 35 + shift, Align::Center);
     if (lines.size() > texts) shift += extraLinesHeight(doc, lines.size() - texts + 1);
@@ -120,13 +122,16 @@ double drawTitle(PdfWriter& doc, const std::string& title, const std::string& nu
     return shift;
 }
 
-void drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& name, const std::string& yearLabel,
-                  double shift) {
-    doc.setFillColor(colors::kPaleBlue);
-    doc.roundedRect(22, 78 + shift, 166, 24, 3, 3, Paint::Fill);
+// The pupil's identity box; answers the shift, grown by a name on two lines.
+double drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& name, const std::string& yearLabel,
+                    double shift) {
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(10);
-    doc.text(fitLine(doc, name, 154), 28, 88 + shift);
+    const std::vector<std::string> nameLines = fitWhole(doc, name, 154, kNameLines, 8);
+    const double extra = extraLinesHeight(doc, nameLines.size());
+    doc.setFillColor(colors::kPaleBlue);
+    doc.roundedRect(22, 78 + shift, 166, 24 + extra, 3, 3, Paint::Fill);
+    doc.text(nameLines, 28, 88 + shift);
     const std::string registration = textOf(enrollment, "registration_number");
     std::string line = "Matricule : " + (registration.empty() ? std::string("-") : registration) +
                        " · Classe : " + textOf(enrollment, "class_name");
@@ -134,7 +139,8 @@ void drawIdentity(PdfWriter& doc, const Json& enrollment, const std::string& nam
     line += " · Année : " + yearLabel;
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8.5);
-    doc.text(fitLines(doc, line, 154, kNameLines), 28, 96 + shift);
+    doc.text(fitLines(doc, line, 154, kNameLines), 28, 96 + shift + extra);
+    return shift + extra;
 }
 
 // A paragraph longer than this is cut with "…" (some seven pages).
@@ -231,7 +237,7 @@ PdfWriter layOutCertificate(storage::Database& db, const CertificateRequest& req
         "JOIN classes c ON c.id=e.class_id WHERE e.id=$1 AND e.academic_year_id=$2",
         Json::array({*request.enrollmentId, *request.yearId}));
     if (stored.is_null()) throw AppError(kTemplateNotFound);
-    if (enrollment.is_null()) throw AppError(kPupilNotInYear);
+    if (enrollment.is_null()) throw AppError(kCertificatePupilNotInYear);
     const Json year = db.selectOne("SELECT label FROM academic_years WHERE id=$1", Json::array({*request.yearId}));
     const std::string yearLabel = textOf(year, "label");
 
@@ -250,7 +256,7 @@ PdfWriter layOutCertificate(storage::Database& db, const CertificateRequest& req
     drawFrame(doc);
     double shift = drawHeader(doc, school);
     shift = drawTitle(doc, title, number, shift);
-    drawIdentity(doc, enrollment, name, yearLabel, shift);
+    shift = drawIdentity(doc, enrollment, name, yearLabel, shift);
     const double y = drawBody(doc, body, kBodyTop + shift);
     drawClosing(doc, school, request.issueDate, y);
 

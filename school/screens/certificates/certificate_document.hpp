@@ -10,7 +10,7 @@ namespace tavelune::school {
 
 inline constexpr const char* kChooseTemplateAndPupil = "Sélectionnez un modèle et un élève.";
 inline constexpr const char* kTemplateNotFound = "Le modèle de certificat est introuvable.";
-inline constexpr const char* kPupilNotInYear = "L’élève est introuvable dans l’année affichée.";
+inline constexpr const char* kCertificatePupilNotInYear = "L’élève est introuvable dans l’année affichée.";
 
 struct CertificateRequest {
     std::optional<std::int64_t> yearId, enrollmentId, templateId;

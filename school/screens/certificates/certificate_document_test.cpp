@@ -163,7 +163,7 @@ TEST_F(CertificatePdf, RefusesAnIncompleteOrForeignSelectionAndWritesNothingWhen
     EXPECT_EQ(printRefusal(issue({{"enrollmentId", nullptr}})), kChooseTemplateAndPupil);
     EXPECT_EQ(printRefusal(issue({{"templateId", nullptr}})), kChooseTemplateAndPupil);
     EXPECT_EQ(printRefusal(issue({{"templateId", 999}})), kTemplateNotFound);
-    EXPECT_EQ(printRefusal(issue({{"enrollmentId", oldPupil}})), kPupilNotInYear);
+    EXPECT_EQ(printRefusal(issue({{"enrollmentId", oldPupil}})), kCertificatePupilNotInYear);
     EXPECT_EQ(saveDialog.calls, 0);
 
     saveDialog.answer.reset();

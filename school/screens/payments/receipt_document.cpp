@@ -37,6 +37,14 @@ TicketPaper ticketPaper(ReceiptFormat format) {
     return format == ReceiptFormat::Thermal58 ? TicketPaper{58, 6.7, 28, 30} : TicketPaper{80, 8, 42, 45};
 }
 
+// Height above the baseline of an accented capital ("É"), as a share of the font size.
+constexpr double kAccentedCapHeight = 0.95;
+// The least room between two blocks of a ticket that must not touch (logo and name, the last
+// block and the thanks), in mm.
+constexpr double kTicketGap = 1;
+// A pupil's name keeps two lines of the ticket, down to this share of the base size.
+constexpr double kTicketNameScale = 0.75;
+
 // Far longer than any ticket can be: the page on which a ticket is measured.
 constexpr double kMeasuringStripHeight = 5000;
 
@@ -134,13 +142,14 @@ double drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& 
     const auto wrapped = [&](const std::string& text, std::size_t maxLines = pdf::kNameLines) {
         return pdf::fitLines(doc, text, wrap, maxLines);
     };
-    if (!school.logoData.empty()) {
-        pdf::drawSchoolLogo(doc, school, X - 7, y, 14);
-        y += 17;
-    }
     doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(B + 2);
+    if (!school.logoData.empty()) {
+        pdf::drawSchoolLogo(doc, school, X - 7, y, 14);
+        // The name's first line stands a clear millimetre below the logo, its accents included.
+        y += 14 + kTicketGap + kAccentedCapHeight * doc.fontSize() / pdf::kPointsPerMm;
+    }
     block(wrapped(school.displayName()), X, Align::Center, 5);
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(B - 1);
@@ -160,7 +169,9 @@ double drawTicket(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& 
     doc.setFontSize(B);
     block(wrapped("N° " + receipt.number), 4, Align::Left, 4);
     block(wrapped("Date : " + receipt.date), 4, Align::Left, 4);
-    block(wrapped("Élève : " + receipt.pupil), 4, Align::Left, 5);
+    block(pdf::fitWhole(doc, "Élève : " + receipt.pupil, wrap, pdf::kNameLines, B * kTicketNameScale), 4,
+          Align::Left, 5);
+    doc.setFontSize(B);
     block(wrapped("Matricule : " + receipt.registrationNumber), 4, Align::Left, 4);
     block(wrapped("Classe : " + receipt.className), 4, Align::Left, 4);
     block(wrapped("Année : " + receipt.yearLabel), 4, Align::Left, 5);
@@ -214,8 +225,14 @@ void drawThanks(PdfWriter& doc, const TicketPaper& paper, double lastY, double h
     doc.text("Merci et à bientôt.", paper.width / 2, std::min(height - 5, lastY + 4), Align::Center);
 }
 
-void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& school, bool a4) {
-    const double W = doc.pageWidth(), H = doc.pageHeight(), X = W / 2, M = a4 ? 14 : 10, inner = W - 2 * M;
+// A pupil's name on a sheet: two lines of its column at 9 pt, smaller when it needs more.
+constexpr double kSheetNameSmallest = 6.5;
+
+// The head of a sheet: the band, the title, the number and date, and the pupil's identity box.
+// It opens every page of the receipt, so that no page of it is without its number and pupil.
+// Answers the y where the lines' table starts.
+double drawSheetHead(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& school, bool a4) {
+    const double W = doc.pageWidth(), X = W / 2, M = a4 ? 14 : 10, inner = W - 2 * M;
 
     pdf::BandLayout band;
     band.pageWidth = W;
@@ -234,19 +251,28 @@ void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sch
     doc.setFontSize(9);
     doc.text(pdf::fitLine(doc, "N° " + receipt.number + " · " + receipt.date, inner), X, 48 + shift, Align::Center);
 
-    // Each field of the identity box holds on one line of its half.
+    // The pupil's name keeps two lines of its half; the other fields one line each.
     const double leftColumn = X + 8 - (M + 5) - 3, rightColumn = W - M - 3 - (X + 8);
     doc.setFillColor(colors::kPaleBlue);
     doc.roundedRect(M, 55 + shift, inner, 25, 3, 3, pdf::Paint::Fill);
     doc.setFont(FontStyle::Bold);
-    doc.text(pdf::fitLine(doc, receipt.pupil, leftColumn), M + 5, 65 + shift);
+    doc.text(pdf::fitWhole(doc, receipt.pupil, leftColumn, pdf::kNameLines, kSheetNameSmallest), M + 5,
+             65 + shift);
     doc.setFont(FontStyle::Normal);
+    doc.setFontSize(9);
     doc.text(pdf::fitLine(doc, "Matricule : " + receipt.registrationNumber, leftColumn), M + 5, 73 + shift);
     doc.text(pdf::fitLine(doc, "Classe : " + receipt.className, rightColumn), X + 8, 65 + shift);
     doc.text(pdf::fitLine(doc, "Année : " + receipt.yearLabel, rightColumn), X + 8, 73 + shift);
+    return 88 + shift;
+}
+
+void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& school, bool a4) {
+    const double W = doc.pageWidth(), H = doc.pageHeight(), X = W / 2, M = a4 ? 14 : 10, inner = W - 2 * M;
+    const auto openPage = [&](PdfWriter& page) { return drawSheetHead(page, receipt, school, a4); };
 
     pdf::TableOptions table;
-    table.startY = 88 + shift;
+    table.startY = openPage(doc);
+    table.openPage = openPage;
     table.margin.left = M;
     table.margin.right = M;
     table.head = {{"Désignation", "Montant"}};
@@ -261,8 +287,9 @@ void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sch
     double tableEnd = pdf::drawTable(doc, table).finalY;
 
     // Measure the block below the table first: when it would run into the foot, it goes on a
-    // page of its own rather than over the legal line or off the sheet.
+    // new page of the receipt, under the receipt's head, rather than over the legal line.
     const double wordsSize = a4 ? 8.5 : 7.5;
+    doc.setFont(FontStyle::Normal);
     doc.setFontSize(wordsSize);
     const std::vector<std::string> words = doc.splitTextToSize("Montant en lettres : " + receipt.words, inner);
     doc.setFontSize(9);
@@ -282,10 +309,11 @@ void drawSheet(PdfWriter& doc, const Receipt& receipt, const SchoolIdentity& sch
     // The signature needs a line of its own below the last text, above H − 28.
     if (tableEnd + lastBaseline + 6 > H - 28) {
         doc.addPage();
-        tableEnd = pdf::kDefaultTableMargin;
+        tableEnd = openPage(doc) - 8;
     }
 
     double y = tableEnd + 8;
+    doc.setTextColor(colors::kInk);
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(12);
     doc.text("TOTAL PAYÉ", M, y);

@@ -98,7 +98,10 @@ bool generatePayslipPdf(storage::Database& db, shell::Dialogs& dialogs, const Js
 
     doc.setFont(FontStyle::Bold);
     doc.setFontSize(11);
-    doc.text(fitLine(doc, lastName + " " + firstName, 182), 14, 58 + shift);
+    // A name on two lines moves what follows down by its second line.
+    const std::vector<std::string> name = fitWhole(doc, lastName + " " + firstName, 182, kNameLines, 9);
+    doc.text(name, 14, 58 + shift);
+    const double nameExtra = extraLinesHeight(doc, name.size());
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(8.5);
     const std::vector<std::string> details =
@@ -106,9 +109,9 @@ bool generatePayslipPdf(storage::Database& db, shell::Dialogs& dialogs, const Js
                  "Matricule : " + orText(textOf(pay, "employee_number"), "-") + " · Fonction : " +
                      orText(textOf(pay, "specialty"), "Personnel enseignant") + " · Paiement : " + orText(paidAt, "-"),
                  182, kNameLines);
-    doc.text(details, 14, 64 + shift);
+    doc.text(details, 14, 64 + shift + nameExtra);
 
-    double y = drawPayTable(doc, pay, 70 + shift + extraLinesHeight(doc, details.size())) + 10;
+    double y = drawPayTable(doc, pay, 70 + shift + nameExtra + extraLinesHeight(doc, details.size())) + 10;
     doc.setFont(FontStyle::Normal);
     doc.setFontSize(9);
     const std::vector<std::string> words = doc.splitTextToSize(amountInWords(amount(pay, "net_salary")), 182);

@@ -59,6 +59,9 @@ struct CardContext {
     std::string yearLabel;
 };
 
+// A pupil's name is printed no smaller than this, in points, to hold on two lines.
+constexpr double kSmallestNameSize = 8;
+
 // The band of a report card; answers how much lower the page goes on when its texts wrap.
 double drawBand(PdfWriter& doc, const SchoolIdentity& school) {
     BandLayout band;
@@ -83,13 +86,14 @@ void drawIdentity(PdfWriter& doc, const CardContext& card, const Json& pupil, do
     doc.setFontSize(10);
     doc.text(fitLine(doc, card.period + " · Année scolaire " + card.yearLabel, 182), 105, 51 + shift, Align::Center);
 
-    // Each field of the box holds on one line of its column.
+    // The pupil's name keeps two lines of its column; the other fields one line each.
     constexpr double kLeftColumn = 95, kRightColumn = 75;
     doc.setFillColor(colors::kPaleBlue);
     doc.roundedRect(14, 59 + shift, 182, 25, 3, 3, Paint::Fill);
     doc.setFont(FontStyle::Bold);
-    doc.text(fitLine(doc, pupilName(pupil), kLeftColumn), 20, 69 + shift);
+    doc.text(fitWhole(doc, pupilName(pupil), kLeftColumn, kNameLines, kSmallestNameSize), 20, 69 + shift);
     doc.setFont(FontStyle::Normal);
+    doc.setFontSize(10);
     doc.text(fitLine(doc, "Matricule : " + textOf(pupil, "registration_number"), kLeftColumn), 20, 77 + shift);
     doc.text(fitLine(doc, "Classe : " + card.className, kRightColumn), 118, 69 + shift);
     const std::string birthDate = textOf(pupil, "birth_date");
@@ -151,7 +155,8 @@ void drawPupilPage(PdfWriter& doc, const CardContext& card, const PupilPage& pag
         doc.addPage();
         doc.setFont(FontStyle::Bold);
         doc.setFontSize(12);
-        doc.text(fitLine(doc, "BULLETIN DE NOTES - " + pupilName(page.pupil), 182), 14, 18);
+        doc.text(fitWhole(doc, "BULLETIN DE NOTES - " + pupilName(page.pupil), 182, kNameLines, kSmallestNameSize),
+                 14, 18);
         y = 27;
     }
 
