@@ -1,6 +1,7 @@
 import { Pencil, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 import type { IconType } from "./icons";
+import { useBusy } from "./useBusy";
 
 export type IconActionProps = {
   icon: IconType;
@@ -8,21 +9,33 @@ export type IconActionProps = {
   label: string;
   title?: string;
   className?: string;
-  onClick: () => void;
+  // An action that returns a promise holds the button until it settles.
+  onClick: () => unknown;
 };
 
-// A small icon button of a row.
+// A small icon button of a row. It runs its action once at a time, as the forms do: a second click
+// while the first action is pending is ignored and the button is disabled meanwhile.
 export function IconAction({ icon: Icon, label, title = label, className, onClick }: IconActionProps) {
+  const { busy, run } = useBusy();
   return (
-    <button type="button" className={className} title={title} aria-label={label} onClick={onClick}>
+    <button
+      type="button"
+      className={className}
+      title={title}
+      aria-label={label}
+      aria-busy={busy || undefined}
+      disabled={busy}
+      onClick={() => void run(onClick)}
+    >
       <Icon aria-hidden="true" />
     </button>
   );
 }
 
 export type RowActionsProps = {
-  onEdit?: () => void;
-  onDelete?: () => void;
+  // Actions that return a promise run once at a time (see IconAction).
+  onEdit?: () => unknown;
+  onDelete?: () => unknown;
   editLabel?: string;
   deleteLabel?: string;
   children?: ReactNode;

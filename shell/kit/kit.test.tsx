@@ -18,6 +18,7 @@ import {
   StatCard,
   TextInput,
   Toast,
+  RowActions,
   YearNotice,
 } from "./index";
 
@@ -121,6 +122,38 @@ describe("ConfirmDialog", () => {
     fireEvent.mouseDown(document.querySelector(".modal-backdrop")!);
     expect(onClose).toHaveBeenCalledTimes(3);
     expect(screen.getByRole("button", { name: "Annuler" })).toHaveClass("ghost");
+  });
+});
+
+describe("RowActions", () => {
+  it("runs each row action once while it is pending, and again once it has settled", async () => {
+    let finish: () => void = () => {};
+    const onDelete = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
+    const onEdit = vi.fn();
+    render(<RowActions onEdit={onEdit} onDelete={onDelete} deleteLabel="Supprimer la ligne" />);
+    const remove = screen.getByRole("button", { name: "Supprimer la ligne" });
+    fireEvent.click(remove);
+    fireEvent.click(remove);
+    await userEvent.dblClick(remove);
+    expect(onDelete).toHaveBeenCalledTimes(1);
+    expect(remove).toBeDisabled();
+    // The other action of the row is its own.
+    await userEvent.click(screen.getByRole("button", { name: "Modifier" }));
+    expect(onEdit).toHaveBeenCalledTimes(1);
+    finish();
+    await vi.waitFor(() => expect(remove).toBeEnabled());
+    fireEvent.click(remove);
+    expect(onDelete).toHaveBeenCalledTimes(2);
+  });
+
+  it("frees the button after a failing action", async () => {
+    const onDelete = vi.fn(() => Promise.reject(new Error("refus")));
+    render(<RowActions onDelete={onDelete} />);
+    const remove = screen.getByRole("button", { name: "Supprimer" });
+    fireEvent.click(remove);
+    await vi.waitFor(() => expect(remove).toBeEnabled());
+    fireEvent.click(remove);
+    expect(onDelete).toHaveBeenCalledTimes(2);
   });
 });
 

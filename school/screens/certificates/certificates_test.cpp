@@ -118,6 +118,32 @@ TEST_F(Certificates, ReadsAnUploadedFileSentInBase64) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM certificate_templates"), 1);  // reading stores nothing
 }
 
+// A template from Notepad (Windows-1252) and one from Word with its tracked changes, a date field
+// and a text box, read through the command as the page sends them, then saved and printed.
+TEST_F(Certificates, ImportsANotepadFileAndARevisedWordFileAsTheyRead) {
+    const std::string notepad = "CERTIFICAT DE SCOLARIT\xC9\r\nL\x92\xE9l\xE8ve {{NOM_ELEVE}} est inscrit(e).";
+    const Json text = ok("certificates.readFile", {{"fileName", "Scolarite.txt"},
+                                                   {"content", base64({notepad.begin(), notepad.end()})}});
+    EXPECT_EQ(text, (Json{{"text", "CERTIFICAT DE SCOLARITÉ\r\nL’élève {{NOM_ELEVE}} est inscrit(e)."}}));
+
+    const auto word = testing::docx(
+        dir.path(),
+        "<w:p><w:r><w:t xml:space=\"preserve\">Je soussigné, </w:t></w:r><w:del w:id=\"1\" w:author=\"A\"><w:r>"
+        "<w:delText>M. Rabe</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"A\"><w:r><w:t>le directeur</w:t></w:r>"
+        "</w:ins></w:p><w:p><w:r><w:t xml:space=\"preserve\">certifie que Jean</w:t><w:noBreakHyphen/><w:t>Pierre, le </w:t>"
+        "</w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE \\@ \"d MMMM yyyy\" </w:instrText>"
+        "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>6 janvier 2027</w:t></w:r><w:r>"
+        "<w:fldChar w:fldCharType=\"end\"/></w:r></w:p><w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+        "<w:txbxContent><w:p><w:r><w:t>Cachet</w:t></w:r></w:p></w:txbxContent></mc:Choice><mc:Fallback><w:txbxContent>"
+        "<w:p><w:r><w:t>Cachet</w:t></w:r></w:p></w:txbxContent></mc:Fallback></mc:AlternateContent></w:r></w:p>");
+    EXPECT_EQ(ok("certificates.readFile", {{"fileName", "Attestation.docx"}, {"content", base64(word)}}),
+              (Json{{"text", "Je soussigné, le directeur\ncertifie que Jean-Pierre, le 6 janvier 2027\nCachet"}}));
+
+    const std::string refused = "caf\xE9 \x81";
+    EXPECT_EQ(refusal("certificates.readFile", {{"fileName", "casse.txt"}, {"content", base64({refused.begin(), refused.end()})}}),
+              kTemplateTextEncoding);
+}
+
 TEST_F(Certificates, SignedOutCallersAreRefused) {
     session.signOut();
     EXPECT_FALSE(call("certificates.templates").ok);

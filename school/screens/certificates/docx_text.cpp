@@ -2,8 +2,12 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "school/shared/blank_text.hpp"
 #include "shell/text/utf8.hpp"
@@ -171,6 +175,155 @@ std::string tidyLines(std::string_view text) {
     return out;
 }
 
+// One tag of the document part: its name ("w:p"), whether it closes ("</w:p>") or closes itself
+// ("<w:br/>"), and where it ends. Comments, declarations and processing instructions have an
+// empty name.
+struct Tag {
+    std::string_view name;
+    bool closing = false;
+    bool selfClosing = false;
+    std::size_t end = 0;  // just past its ">"
+};
+
+// The tag that starts at `at` (a "<"); none when no ">" follows.
+std::optional<Tag> tagAt(std::string_view xml, std::size_t at) {
+    const std::size_t close = xml.find('>', at + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    Tag tag;
+    tag.end = close + 1;
+    std::size_t from = at + 1;
+    if (from < close && xml[from] == '/') {
+        tag.closing = true;
+        ++from;
+    }
+    if (from < close && (xml[from] == '!' || xml[from] == '?')) return tag;
+    std::size_t to = from;
+    while (to < close && !isXmlSpace(xml[to]) && xml[to] != '/') ++to;
+    tag.name = xml.substr(from, to - from);
+    tag.selfClosing = !tag.closing && xml[close - 1] == '/';
+    return tag;
+}
+
+// Where the element opened by the tag ending at `from` ends: past its matching closing tag, same
+// names nested inside counted; the end of the text when it is never closed.
+std::size_t elementEnd(std::string_view xml, std::string_view name, std::size_t from) {
+    int depth = 1;
+    for (std::size_t at = xml.find('<', from); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+        const auto tag = tagAt(xml, at);
+        if (!tag) break;
+        if (tag->name == name && !tag->selfClosing) depth += tag->closing ? -1 : 1;
+        if (depth == 0) return tag->end;
+        at = tag->end - 1;
+    }
+    return xml.size();
+}
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The value of `w:fldCharType` in a field character tag.
+std::string_view fieldCharType(std::string_view tagText) {
+    constexpr std::string_view key = "w:fldCharType=";
+    const std::size_t found = tagText.find(key);
+    if (found == std::string_view::npos || found + key.size() >= tagText.size()) return {};
+    const char quote = tagText[found + key.size()];
+    const std::size_t start = found + key.size() + 1;
+    const std::size_t stop = tagText.find(quote, start);
+    return stop == std::string_view::npos ? std::string_view() : tagText.substr(start, stop - start);
+}
+
+// The document part as Word shows it with the revisions accepted: deleted and moved-away text
+// left out (and a deleted paragraph mark joins its paragraph to the next), field instructions left
+// out while their results stay, one copy of each alternate content (the first choice, else the
+// fallback: a text box is stored twice), a non-breaking hyphen written "-" (the PDF fonts have no
+// U+2011), optional hyphens dropped.
+std::string acceptedRevisions(std::string_view xml) {
+    std::string out;
+    out.reserve(xml.size());
+    std::vector<bool> instructionsOpen;      // per field being read: still before its result
+    std::vector<bool> alternativeChosen;     // per alternate content: one branch already kept
+    std::vector<bool> paragraphMarkDeleted;  // per paragraph
+    int paragraphProperties = 0;
+    const auto inInstructions = [&] {
+        return std::find(instructionsOpen.begin(), instructionsOpen.end(), true) != instructionsOpen.end();
+    };
+
+    std::size_t at = 0;
+    while (at < xml.size()) {
+        const std::size_t open = xml.find('<', at);
+        const std::string_view text = xml.substr(at, (open == std::string_view::npos ? xml.size() : open) - at);
+        if (!inInstructions()) out.append(text);
+        if (open == std::string_view::npos) break;
+        const auto tag = tagAt(xml, open);
+        if (!tag) {
+            out.append(xml.substr(open));
+            break;
+        }
+        const std::string_view tagText = xml.substr(open, tag->end - open);
+        at = tag->end;
+        const std::string_view name = tag->name;
+
+        if (isOneOf(name, {"w:del", "w:moveFrom", "w:delText", "w:instrText", "w:delInstrText"})) {
+            if (tag->selfClosing) {
+                // A deleted or moved paragraph mark, in the paragraph's run properties.
+                if (paragraphProperties > 0 && !paragraphMarkDeleted.empty() && name != "w:instrText") {
+                    paragraphMarkDeleted.back() = true;
+                }
+            } else if (!tag->closing) {
+                at = elementEnd(xml, name, tag->end);
+            }
+            continue;
+        }
+        if (name == "w:fldChar") {
+            const std::string_view type = fieldCharType(tagText);
+            if (type == "begin") instructionsOpen.push_back(true);
+            else if (type == "separate" && !instructionsOpen.empty()) instructionsOpen.back() = false;
+            else if (type == "end" && !instructionsOpen.empty()) instructionsOpen.pop_back();
+            continue;
+        }
+        if (name == "mc:AlternateContent" && !tag->selfClosing) {
+            if (tag->closing) {
+                if (!alternativeChosen.empty()) alternativeChosen.pop_back();
+            } else {
+                alternativeChosen.push_back(false);
+            }
+            continue;
+        }
+        if ((name == "mc:Choice" || name == "mc:Fallback") && !tag->closing && !alternativeChosen.empty()) {
+            if (alternativeChosen.back()) {
+                if (!tag->selfClosing) at = elementEnd(xml, name, tag->end);
+            } else {
+                alternativeChosen.back() = true;
+            }
+            continue;
+        }
+        if (name == "w:p" && !tag->selfClosing) {
+            if (!tag->closing) {
+                paragraphMarkDeleted.push_back(false);
+            } else {
+                const bool joined = !paragraphMarkDeleted.empty() && paragraphMarkDeleted.back();
+                if (!paragraphMarkDeleted.empty()) paragraphMarkDeleted.pop_back();
+                if (joined) continue;
+            }
+        }
+        if (name == "w:pPr" && !tag->selfClosing) paragraphProperties += tag->closing ? -1 : 1;
+        if (inInstructions() && isOneOf(name, {"w:t", "w:tab", "w:br", "w:cr", "w:noBreakHyphen", "w:softHyphen", "w:sym"})) {
+            continue;
+        }
+        if (name == "w:noBreakHyphen") {
+            out.push_back('-');
+            continue;
+        }
+        if (name == "w:softHyphen") continue;
+        out.append(tagText);
+    }
+    return out;
+}
+
+// The optional hyphen U+00AD, which some writers put in the text itself, prints nothing on screen.
+std::string withoutSoftHyphens(std::string_view text) { return replaceAll(text, "\xC2\xAD", ""); }
+
 }  // namespace
 
 std::string decodeXmlEntities(std::string_view text) {
@@ -198,11 +351,11 @@ std::string decodeXmlEntities(std::string_view text) {
 
 std::string docxXmlToText(std::string_view xml) {
     const std::string valid = shell::utf8::encode(shell::utf8::decode(xml));
-    std::string text = replaceEmptyTabs(valid);
+    std::string text = replaceEmptyTabs(acceptedRevisions(valid));
     text = replaceLineBreaks(text);
     text = replaceAll(text, "</w:p>", "\n");
     text = removeTags(text);
-    text = decodeXmlEntities(text);
+    text = withoutSoftHyphens(decodeXmlEntities(text));
     return trimBlanks(tidyLines(text));
 }
 

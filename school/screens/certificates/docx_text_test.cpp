@@ -69,6 +69,69 @@ TEST_F(DocxText, ReadsParagraphsRunsTabsBreaksAndEntities) {
     }
 }
 
+// What Word keeps in the file but does not show: tracked deletions and moves, field codes, the
+// second copy of a text box. And the marks it shows as characters: hyphens and tabs.
+TEST_F(DocxText, ReadsTheTextAsWordShowsIt) {
+    const std::string run = "<w:r><w:t xml:space=\"preserve\">";
+    const std::string endRun = "</w:t></w:r>";
+    const auto field = [](const std::string& instruction, const std::string& result) {
+        return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">" + instruction +
+               "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + result +
+               "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    };
+    const std::string box = "<w:txbxContent><w:p><w:r><w:t>Cadre : {{CLASSE}}</w:t></w:r></w:p></w:txbxContent>";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a tracked deletion is left out, the insertion kept",
+         "<w:p>" + run + "Né le " + endRun +
+             "<w:del w:id=\"1\" w:author=\"Secrétariat\" w:date=\"2026-05-02T10:00:00Z\"><w:r><w:delText>12 mars 2014"
+             "</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Secrétariat\"><w:r><w:t>{{DATE_NAISSANCE}}</w:t>"
+             "</w:r></w:ins></w:p>",
+         "Né le {{DATE_NAISSANCE}}"},
+        {"moved text is read where it went",
+         "<w:p><w:moveFromRangeStart w:id=\"5\" w:name=\"move1\"/><w:moveFrom w:id=\"6\"><w:r><w:t>en classe de </w:t>"
+         "</w:r></w:moveFrom><w:moveFromRangeEnd w:id=\"5\"/>" + run + "inscrit(e) " + endRun +
+             "<w:moveTo w:id=\"7\"><w:r><w:t>en classe de </w:t></w:r></w:moveTo>" + run + "{{CLASSE}}" + endRun + "</w:p>",
+         "inscrit(e) en classe de {{CLASSE}}"},
+        {"a deleted paragraph mark joins the paragraph to the next",
+         "<w:p><w:pPr><w:rPr><w:del w:id=\"3\" w:author=\"A\" w:date=\"2026-05-02T10:00:00Z\"/></w:rPr></w:pPr>" + run +
+             "Je certifie que" + endRun + "</w:p><w:p>" + run + " {{NOM_ELEVE}}" + endRun + "</w:p>" + paragraph("Fin"),
+         "Je certifie que {{NOM_ELEVE}}\nFin"},
+        {"a field gives its result, not its code",
+         "<w:p>" + run + "Fait le " + endRun + field(" DATE \\@ \"d MMMM yyyy\" ", "<w:r><w:t>6 janvier 2027</w:t></w:r>") +
+             "</w:p>",
+         "Fait le 6 janvier 2027"},
+        {"a field inside a field's code, and a field without a result",
+         "<w:p>" +
+             field(" IF " + field(" MERGEFIELD Sexe ", "<w:r><w:t>F</w:t></w:r>") + " = \"F\" \"née\" \"né\" ",
+                   "<w:r><w:t>née</w:t></w:r>") +
+             run + " le" + endRun + field(" PAGE ", "") + "</w:p>",
+         "née le"},
+        {"a simple field keeps its result", "<w:p><w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>2</w:t></w:r></w:fldSimple></w:p>",
+         "2"},
+        {"a text box once, from its first choice",
+         paragraph("Avant") + "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+         "<a:graphic><a:graphicData><wps:wsp><wps:txbx>" + box + "</wps:txbx></wps:wsp></a:graphicData></a:graphic>"
+         "</wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape><v:textbox>" + box +
+             "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>" + paragraph("Après"),
+         "Avant\nCadre : {{CLASSE}}\n\nAprès"},
+        {"the fallback when there is no choice",
+         "<w:p><w:r><mc:AlternateContent><mc:Fallback><w:t>Seul</w:t></mc:Fallback></mc:AlternateContent></w:r></w:p>", "Seul"},
+        {"non-breaking hyphens print as hyphens, optional ones vanish",
+         "<w:p><w:r><w:t>Jean</w:t><w:noBreakHyphen/><w:t>Pierre, certi</w:t><w:softHyphen/><w:t>ficat, attes\xC2\xADtation</w:t>"
+         "</w:r></w:p>",
+         "Jean-Pierre, certificat, attestation"},
+        {"tabs stay, inserted or not", "<w:p>" + run + "Nom" + endRun + "<w:ins w:id=\"9\"><w:r><w:tab/><w:t>Classe</w:t></w:r>"
+         "</w:ins><w:r><w:tab /><w:t>Salle</w:t></w:r></w:p>",
+         "Nom\tClasse\tSalle"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extractDocxText(docx(dir.path(), c.body)), c.text) << c.what;
+}
+
 TEST_F(DocxText, DecodesEntitiesWithoutReadingADecodedCharacterAgain) {
     EXPECT_EQ(decodeXmlEntities("&amp;lt;"), "&lt;");
     EXPECT_EQ(decodeXmlEntities("&amp;amp;"), "&amp;");
@@ -118,7 +181,7 @@ TEST_F(DocxText, ReadsTemplateFilesByTheirExtension) {
     EXPECT_EQ(readTemplateFile("modele.Md", bytesOf("# Titre\n\n**{{NOM_ELEVE}}**\n")), "# Titre\n\n**{{NOM_ELEVE}}**");
     EXPECT_EQ(readTemplateFile("vide.txt", {}), "");
     EXPECT_EQ(readTemplateFile("TXT", bytesOf("sans point")), "sans point");  // a name without "." is its extension
-    EXPECT_EQ(readTemplateFile("latin1.txt", bytesOf("\xE9t\xE9")), "\xEF\xBF\xBDt\xEF\xBF\xBD");
+    EXPECT_EQ(readTemplateFile("latin1.txt", bytesOf("\xE9t\xE9")), "été");  // not UTF-8: Windows-1252
 
     for (const char* refused : {"ancien.doc", "sans_extension", "modele.docx.pdf", "point."}) {
         try {
@@ -139,6 +202,39 @@ TEST_F(DocxText, ReadsTemplateFilesByTheirExtension) {
         ADD_FAILURE() << "a file beyond the size limit was read";
     } catch (const AppError& error) {
         EXPECT_STREQ(error.what(), kTemplateFileTooLarge);
+    }
+}
+
+// Notepad saves in Windows-1252: "É" as 0xC9, "’" as 0x92. A text that is UTF-8 stays as it is,
+// its byte order mark dropped; one that is neither is refused, never imported garbled.
+TEST_F(DocxText, ReadsATextFileThatIsNotUtf8AsWindows1252) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"Notepad's Windows-1252", "CERTIFICAT DE SCOLARIT\xC9\r\nL\x92\xE9l\xE8ve {{NOM_ELEVE}} \x96 ann\xE9" "e \x80 \x85",
+         "CERTIFICAT DE SCOLARITÉ\r\nL’élève {{NOM_ELEVE}} – année € …"},
+        {"every high control-range character", "\x82\x83\x84\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x93\x94\x95\x97\x98\x99\x9A\x9B\x9C\x9E\x9F",
+         "‚ƒ„†‡ˆ‰Š‹ŒŽ‘“”•—˜™š›œžŸ"},
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF" "CERTIFICAT DE SCOLARITÉ\nL’élève", "CERTIFICAT DE SCOLARITÉ\nL’élève"},
+        {"UTF-8 without", "Année scolaire", "Année scolaire"},
+        {"a byte order mark alone", "\xEF\xBB\xBF", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readTemplateFile("modele.txt", bytesOf(c.bytes)), c.text) << c.what;
+    EXPECT_EQ(readTemplateFile("modele.md", bytesOf("# SCOLARIT\xC9")), "# SCOLARITÉ");
+
+    // Bytes Windows-1252 leaves undefined, and a UTF-16 file with its zeros.
+    for (const std::string refused : {std::string("caf\xE9 \x81"), std::string("\x8D"), std::string("\x8F\xE9"),
+                                      std::string("\x90\xE9"), std::string("\x9D\xE9"),
+                                      std::string("\xFF\xFE" "C\0E\0R\0T\0", 10)}) {
+        try {
+            readTemplateFile("modele.txt", bytesOf(refused));
+            ADD_FAILURE() << "read: " << refused;
+        } catch (const AppError& error) {
+            EXPECT_STREQ(error.what(), kTemplateTextEncoding);
+        }
     }
 }
 

@@ -43,13 +43,53 @@ std::string withinBodyLimit(std::string text) {
 
 }  // namespace
 
+namespace {
+
+bool isWellFormedUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const shell::utf8::CodePoint point = shell::utf8::codePointAt(text, at);
+        if (!point.wellFormed) return false;
+        at += point.length;
+    }
+    return true;
+}
+
+// Windows-1252 from 0x80 to 0x9F; 0 where the code page defines no character.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+// A text that is not UTF-8 is taken for Windows-1252, as Notepad saves it. Bytes that code page
+// leaves undefined, and control characters that no text file holds (the zeros of a UTF-16 file),
+// refuse the file rather than import it garbled.
+std::string fromWindows1252(std::string_view raw) {
+    std::u32string text;
+    text.reserve(raw.size());
+    for (char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+        if (control) throw AppError(kTemplateTextEncoding);
+        const char32_t point = byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : byte;
+        if (point == 0) throw AppError(kTemplateTextEncoding);
+        text.push_back(point);
+    }
+    return shell::utf8::encode(text);
+}
+
+}  // namespace
+
+std::string templateFileText(const std::vector<std::uint8_t>& bytes) {
+    std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
+    return isWellFormedUtf8(raw) ? std::string(raw) : fromWindows1252(raw);
+}
+
 std::string readTemplateFile(std::string_view fileName, const std::vector<std::uint8_t>& bytes) {
     const std::string extension = supportedExtension(fileName);
     if (bytes.size() > kMaxTemplateFileBytes) throw AppError(kTemplateFileTooLarge);
     if (extension == "docx") return withinBodyLimit(extractDocxText(bytes));
-    // Invalid bytes read as U+FFFD, as the web view's own text decoding does.
-    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return withinBodyLimit(trimBlanks(shell::utf8::encode(shell::utf8::decode(raw))));
+    return withinBodyLimit(trimBlanks(templateFileText(bytes)));
 }
 
 std::vector<std::uint8_t> templateFileBytes(std::string_view base64) {

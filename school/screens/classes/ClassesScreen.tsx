@@ -120,7 +120,7 @@ export function ClassesScreen({ activeYear: year, refreshKey, refresh, notify }:
               <Badge tone="blue">{row.student_count}</Badge>
             </td>
             <td>{row.capacity ? row.capacity : "Non définie"}</td>
-            <ActionsCell shown={writable} onEdit={() => openForm(row)} onDelete={() => void remove(row)} />
+            <ActionsCell shown={writable} onEdit={() => openForm(row)} onDelete={() => remove(row)} />
           </tr>
         ))}
       />

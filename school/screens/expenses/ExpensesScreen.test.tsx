@@ -165,6 +165,18 @@ describe("ExpensesScreen", () => {
     );
   });
 
+  it("deletes once for two fast clicks on a row's trash", async () => {
+    const props = await show(screenProps({ actualActiveYear: open }));
+    const release = host.hold("expenses.delete");
+    const trash = within(bodyRows()[1]).getByRole("button", { name: "Supprimer" });
+    fireEvent.click(trash);
+    fireEvent.click(trash);
+    release();
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Dépense supprimée."));
+    expect(host.callsOf("expenses.delete")).toEqual([{ id: 2 }]);
+    expect(props.refresh).toHaveBeenCalledTimes(1);
+  });
+
   it("is read-only for a closed viewed year and asks for nothing without a year", async () => {
     await show(screenProps({ actualActiveYear: open, viewedYear: closed }));
     expect(screen.getByRole("button", { name: "Nouvelle dépense" })).toBeDisabled();

@@ -140,7 +140,7 @@ export function ExpensesScreen({ activeYear: year, refreshKey, refresh, notify }
                 <td>
                   <strong>{formatAriary(row.amount)}</strong>
                 </td>
-                <ActionsCell shown={writable} onDelete={() => void remove(row)} />
+                <ActionsCell shown={writable} onDelete={() => remove(row)} />
               </tr>
             ))}
           </DataTable>

@@ -307,4 +307,18 @@ describe("PayrollScreen", () => {
     await userEvent.click(button());
     await waitFor(() => expect(props.notify).toHaveBeenCalledWith("Bulletin de paie introuvable.", "error"));
   });
+
+  it("two fast clicks on a payslip, or on two rows, print one payslip", async () => {
+    const props = await show(screenProps({ actualActiveYear: open }));
+    const buttons = () => screen.getAllByRole("button", { name: /PDF|Génération…/ });
+    const release = holdCommand("payroll.payslip");
+    fireEvent.click(buttons()[1]);
+    fireEvent.click(buttons()[1]);
+    fireEvent.click(buttons()[0]);
+    release();
+    await waitFor(() => expect(props.notify).toHaveBeenCalledWith("Bulletin de paiement du personnel généré.", "success"));
+    await waitFor(() => expect(buttons()[1]).toHaveTextContent("PDF"));
+    expect(host.callsOf("payroll.payslip")).toEqual([{ yearId: 1, payrollId: 2 }]);
+    expect(props.notify).toHaveBeenCalledTimes(1);
+  });
 });

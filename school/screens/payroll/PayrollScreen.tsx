@@ -14,6 +14,7 @@ import {
   formatAriary,
   invokeHost,
   useBlocksInView,
+  useBusy,
   useQuery,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
@@ -55,6 +56,8 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
   const [search, setSearch] = useState("");
   const [draft, setDraft] = useState<PayrollDraft | null>(null);
   const [printing, setPrinting] = useState<number | null>(null);
+  // One payslip at a time: a second click, on this row or another, waits for the first to end.
+  const printer = useBusy();
 
   if (!director) return <EmptyState title="Action réservée au directeur." text={null} />;
 
@@ -75,18 +78,19 @@ export function PayrollScreen({ user, activeYear: year, refreshKey, refresh, not
     }
   };
 
-  const printPayslip = async (row: PayrollRow) => {
-    if (!year) return;
-    setPrinting(row.id);
-    try {
-      const saved = await invokeHost<boolean>("payroll.payslip", { yearId: year.id, payrollId: row.id });
-      if (saved === true) notify("Bulletin de paiement du personnel généré.", "success");
-    } catch (error) {
-      notify(errorText(error, "Génération du bulletin impossible."), "error");
-    } finally {
-      setPrinting(null);
-    }
-  };
+  const printPayslip = (row: PayrollRow) =>
+    printer.run(async () => {
+      if (!year) return;
+      setPrinting(row.id);
+      try {
+        const saved = await invokeHost<boolean>("payroll.payslip", { yearId: year.id, payrollId: row.id });
+        if (saved === true) notify("Bulletin de paiement du personnel généré.", "success");
+      } catch (error) {
+        notify(errorText(error, "Génération du bulletin impossible."), "error");
+      } finally {
+        setPrinting(null);
+      }
+    });
 
   const groups = monthGroups(pays.rows, search);
   // The months come by steps of as many as fill the view: a year of ten months of thirty payslips

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "school/shared/exact_decimal.hpp"
 #include "school/shared/formatting.hpp"
 #include "school/shared/blank_text.hpp"
 #include "storage/errors.hpp"
@@ -47,9 +48,9 @@ std::vector<PayLine> cleanPayLines(const Json& edited) {
 }
 
 double payLinesTotal(const std::vector<PayLine>& lines) {
-    double total = 0;
-    for (const PayLine& line : lines) total += line.amount;
-    return total;
+    ExactDecimal total;
+    for (const PayLine& line : lines) total += ExactDecimal::fromDouble(line.amount);
+    return total.toDouble();
 }
 
 std::string payLinesJson(const std::vector<PayLine>& lines) {
@@ -73,48 +74,59 @@ std::vector<PayLine> parsePayLines(const std::string& stored) {
     return lines;
 }
 
-double roundAriary(double amount) {
-    const double whole = std::floor(amount);
-    return amount - whole >= 0.5 ? whole + 1 : whole;
+ExactDecimal bracketTax(const ExactDecimal& amount, const std::vector<IrsaBracket>& brackets) {
+    ExactDecimal total;
+    for (const IrsaBracket& step : brackets) {
+        const ExactDecimal upper = step.to ? ExactDecimal::fromDouble(*step.to) : amount;
+        const ExactDecimal part = std::max(ExactDecimal(0), std::min(amount, upper) - ExactDecimal::fromDouble(step.from));
+        total += percentOf(part, ExactDecimal::fromDouble(step.rate));
+    }
+    return total.roundedHalfUp();
 }
 
 double bracketTax(double amount, const std::vector<IrsaBracket>& brackets) {
-    double total = 0;
-    for (const IrsaBracket& step : brackets) {
-        const double upper = step.to.value_or(amount);
-        const double part = std::max(0.0, std::min(amount, upper) - step.from);
-        total += part * (step.rate / 100);
-    }
-    return roundAriary(total);
+    return bracketTax(ExactDecimal::fromDouble(amount), brackets).toDouble();
 }
 
 PayrollComputation computePayroll(const PayrollInputs& in) {
+    using D = ExactDecimal;
     const PayrollRates& rates = in.rates;
-    PayrollComputation pay;
-    pay.otherEarnings = std::max(0.0, in.otherEarnings);
-    pay.otherDeductions = std::max(0.0, in.otherDeductions);
-    pay.gross = std::max(0.0, in.baseSalary + in.bonuses + in.allowances + pay.otherEarnings);
+    const D zero;
+    const D otherEarnings = std::max(zero, D::fromDouble(in.otherEarnings));
+    const D otherDeductions = std::max(zero, D::fromDouble(in.otherDeductions));
+    const D gross = std::max(zero, D::fromDouble(in.baseSalary) + D::fromDouble(in.bonuses) +
+                                       D::fromDouble(in.allowances) + otherEarnings);
 
-    const double base = std::min(pay.gross, rates.contribution_ceiling);
-    const auto share = [base](double percent) { return roundAriary(base * percent / 100); };
-    if (in.useCnaps) {
-        pay.cnapsEmployee = share(rates.cnaps_employee);
-        pay.cnapsEmployer = share(rates.cnaps_employer);
-    }
-    if (in.useOstie) {
-        pay.ostieEmployee = share(rates.ostie_employee);
-        pay.ostieEmployer = share(rates.ostie_employer);
-    }
+    const D base = std::min(gross, D::fromDouble(rates.contribution_ceiling));
+    const auto share = [&base](double percent) { return percentOf(base, D::fromDouble(percent)).roundedHalfUp(); };
+    const D cnapsEmployee = in.useCnaps ? share(rates.cnaps_employee) : zero;
+    const D cnapsEmployer = in.useCnaps ? share(rates.cnaps_employer) : zero;
+    const D ostieEmployee = in.useOstie ? share(rates.ostie_employee) : zero;
+    const D ostieEmployer = in.useOstie ? share(rates.ostie_employer) : zero;
 
-    pay.taxable = std::max(0.0, pay.gross - pay.cnapsEmployee - pay.ostieEmployee);
-    const double tax = bracketTax(pay.taxable, rates.irsa_brackets);
-    const double reduction = std::min(in.dependents, rates.family_reduction_limit) * rates.family_reduction;
-    if (in.useIrsa && pay.taxable > kIrsaExemptionThreshold) pay.irsa = std::max(rates.irsa_minimum, tax - reduction);
+    const D taxable = std::max(zero, gross - cnapsEmployee - ostieEmployee);
+    const D tax = bracketTax(taxable, rates.irsa_brackets);
+    const D counted = std::min(D::fromDouble(in.dependents), D::fromDouble(rates.family_reduction_limit));
+    const D reduction = counted * D::fromDouble(rates.family_reduction);
+    const D irsa = in.useIrsa && taxable > D(kIrsaExemptionThreshold)
+                       ? std::max(D::fromDouble(rates.irsa_minimum), tax - reduction)
+                       : zero;
 
-    pay.netBeforeOtherDeductions = pay.gross - pay.cnapsEmployee - pay.ostieEmployee - pay.irsa;
-    pay.net = std::max(0.0, pay.netBeforeOtherDeductions - pay.otherDeductions);
-    pay.employerCost = pay.gross + pay.cnapsEmployer + pay.ostieEmployer;
-    return pay;
+    const D netBeforeOtherDeductions = gross - cnapsEmployee - ostieEmployee - irsa;
+    const D net = std::max(zero, netBeforeOtherDeductions - otherDeductions);
+    const D employerCost = gross + cnapsEmployer + ostieEmployer;
+    return {.gross = gross.toDouble(),
+            .taxable = taxable.toDouble(),
+            .cnapsEmployee = cnapsEmployee.toDouble(),
+            .cnapsEmployer = cnapsEmployer.toDouble(),
+            .ostieEmployee = ostieEmployee.toDouble(),
+            .ostieEmployer = ostieEmployer.toDouble(),
+            .irsa = irsa.toDouble(),
+            .otherEarnings = otherEarnings.toDouble(),
+            .otherDeductions = otherDeductions.toDouble(),
+            .netBeforeOtherDeductions = netBeforeOtherDeductions.toDouble(),
+            .net = net.toDouble(),
+            .employerCost = employerCost.toDouble()};
 }
 
 Json toJson(const PayrollComputation& pay) {

@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "school/shared/exact_decimal.hpp"
 #include "school/shared/payroll_rates.hpp"
 
 namespace tavelune::school {
@@ -30,15 +32,14 @@ std::string payLinesJson(const std::vector<PayLine>& lines);
 // parser's message.
 std::vector<PayLine> parsePayLines(const std::string& stored);
 
-// Rounds to the nearest whole ariary, halves upward.
-double roundAriary(double amount);
-
 // The progressive tax of the amount: each bracket taxes the part of the amount inside it (an open
-// upper bound reaching the amount), in list order; the total is rounded once.
+// upper bound reaching the amount), in list order; the exact total is rounded once, to the
+// nearest whole ariary, halves upward.
+ExactDecimal bracketTax(const ExactDecimal& amount, const std::vector<IrsaBracket>& brackets);
 double bracketTax(double amount, const std::vector<IrsaBracket>& brackets);
 
 // Taxable pay at or below this amount bears no income tax, whatever the stored brackets say.
-inline constexpr double kIrsaExemptionThreshold = 350000;
+inline constexpr std::int64_t kIrsaExemptionThreshold = 350000;
 
 struct PayrollInputs {
     double baseSalary = 0;
@@ -69,7 +70,9 @@ struct PayrollComputation {
     bool operator==(const PayrollComputation&) const = default;
 };
 
-// CNaPS and OSTIE on the gross capped at the ceiling, IRSA on the gross less the employee shares
+// Every figure is computed on the exact decimal values of the inputs and rates (a rate of 2.3 % is
+// 23/1000, not its binary neighbour), each contribution rounded on its own to the nearest whole
+// ariary, halves upward. CNaPS and OSTIE on the gross capped at the ceiling, IRSA on the gross less the employee shares
 // (brackets, family reduction, minimum), the extra deductions last, never below a net of 0.
 PayrollComputation computePayroll(const PayrollInputs& inputs);
 

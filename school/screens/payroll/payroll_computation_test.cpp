@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,56 @@ TEST(PayrollComputation, ExtraTotalsAreKeptAndTheThresholdIgnoresTheStoredScale)
     early.irsa_brackets = {{0, std::nullopt, 10}};
     EXPECT_EQ(computePayroll({.baseSalary = 350000, .useCnaps = false, .useOstie = false, .rates = early}).irsa, 0);
     EXPECT_EQ(computePayroll({.baseSalary = 360000, .useCnaps = false, .useOstie = false, .rates = early}).irsa, 36000);
+}
+
+// Every rate of one decimal that the rates screen allows, from 0.1 % to 30 %, on a base where its
+// share comes out at exactly half an ariary: all four shares round up. Binary arithmetic lands just
+// under the half for rates such as 2.3 % and 0.7 % of 44,500 (1,023.5 and 311.5).
+TEST(PayrollComputation, EveryOneDecimalRateRoundsItsExactHalvesUp) {
+    int halves = 0;
+    for (int tenths = 1; tenths <= 300; ++tenths) {
+        // base × tenths / 1000 ends in exactly .5 when base × tenths ≡ 500 (mod 1000); the solutions
+        // repeat within every 1000 bases, and a multiple of 0.8 % has none.
+        std::optional<std::int64_t> base;
+        for (std::int64_t b = 44500; b < 45500 && !base; ++b) {
+            if (b * tenths % 1000 == 500) base = b;
+        }
+        EXPECT_EQ(!base.has_value(), tenths % 8 == 0) << tenths;
+        if (!base) continue;
+        ++halves;
+        PayrollRates rates = defaultPayrollRates;
+        const double percent = tenths / 10.0;  // the double that the typed rate is stored as
+        rates.cnaps_employee = rates.cnaps_employer = rates.ostie_employee = rates.ostie_employer = percent;
+        const double share = static_cast<double>((*base * tenths + 500) / 1000);
+        const PayrollComputation pay =
+            computePayroll({.baseSalary = static_cast<double>(*base), .useIrsa = false, .rates = rates});
+        EXPECT_EQ(pay.cnapsEmployee, share) << percent << " % of " << *base;
+        EXPECT_EQ(pay.cnapsEmployer, share) << percent << " % of " << *base;
+        EXPECT_EQ(pay.ostieEmployee, share) << percent << " % of " << *base;
+        EXPECT_EQ(pay.ostieEmployer, share) << percent << " % of " << *base;
+        EXPECT_EQ(pay.taxable, static_cast<double>(*base) - 2 * share) << percent;
+        EXPECT_EQ(pay.employerCost, static_cast<double>(*base) + 2 * share) << percent;
+    }
+    EXPECT_EQ(halves, 300 - 300 / 8);
+
+    PayrollRates measured = defaultPayrollRates;
+    measured.cnaps_employee = 2.3;
+    measured.ostie_employee = 0.7;
+    const PayrollComputation pay = computePayroll({.baseSalary = 44500, .rates = measured});
+    EXPECT_EQ(pay.cnapsEmployee, 1024);
+    EXPECT_EQ(pay.ostieEmployee, 312);
+    EXPECT_EQ(pay.net, 44500 - 1024 - 312);
+}
+
+TEST(PayrollComputation, BracketTaxAddsTheExactStepsBeforeItsOneRounding) {
+    const std::vector<BracketCase> cases = {
+        {"a one-decimal rate's exact half", 44500, {{0, std::nullopt, 2.3}}, 1024},
+        {"another", 44500, {{0, std::nullopt, 0.7}}, 312},
+        // 0.07 + 0.43 is exactly one half across two steps
+        {"parts of two steps make a half", 20, {{0, 10, 0.7}, {10, 20, 4.3}}, 1},
+        {"just under the half", 44499, {{0, std::nullopt, 2.3}}, 1023},
+    };
+    for (const BracketCase& c : cases) EXPECT_EQ(bracketTax(c.amount, c.brackets), c.tax) << c.name;
 }
 
 TEST(PayrollComputation, LinesAreCleanedAsTheFormKeepsThem) {

@@ -14,6 +14,7 @@
 #include "school/documents/pdf_probe_test_support.hpp"
 #include "school/screens/payroll/payroll_save.hpp"
 #include "school/screens/payroll/payslip_document.hpp"
+#include "school/screens/rates/rates.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 
 namespace tavelune::school {
@@ -258,6 +259,34 @@ TEST_F(PayrollCommands, PayslipPrintsTheEarningsDeductionsTotalsAndNetInWords) {
     EXPECT_THAT(text, Not(HasSubstr("139.100")));
     EXPECT_THAT(text, Not(HasSubstr("53.500")));
     EXPECT_THAT(text, Not(HasSubstr("employeur")));
+}
+
+// Rates of one decimal typed on the rates screen, whose shares of 44,500 Ar come out at exactly
+// half an ariary: the saved pay, the register and the payslip all carry them rounded up.
+TEST_F(PayrollCommands, OneDecimalRatesRoundTheirExactHalvesUpInTheSavedPayAndThePayslip) {
+    registerRatesCommands(table);
+    ok("rates.save", {{"effective_date", "2026-03-01"}, {"cnaps_employee", "2.3"}, {"cnaps_employer", "16.9"},
+                      {"ostie_employee", "0.7"}, {"ostie_employer", "5.1"}, {"contribution_ceiling", "2400000"},
+                      {"family_reduction", "2000"}, {"family_reduction_limit", "6"}, {"irsa_minimum", "3000"}});
+    const std::int64_t id = save(form(andry, "2026-03", {{"baseSalary", "44500"}}));
+    const Json row = pay(id);
+    EXPECT_EQ(row["cnaps_employee"], 1024.0);  // 1,023.5
+    EXPECT_EQ(row["cnaps_employer"], 7521.0);  // 7,520.5
+    EXPECT_EQ(row["ostie_employee"], 312.0);   // 311.5
+    EXPECT_EQ(row["ostie_employer"], 2270.0);  // 2,269.5
+    EXPECT_EQ(row["irsa"], 0.0);
+    EXPECT_EQ(row["net_salary"], 44500.0 - 1024 - 312);
+    EXPECT_EQ(row["employer_cost"], 44500.0 + 7521 + 2270);
+
+    Json args = form(andry, "2026-03", {{"baseSalary", "44500"}});
+    args.erase("yearId");
+    args.erase("payMonth");
+    EXPECT_EQ(ok("payroll.preview", args)["cnapsEmployee"], 1024);
+
+    const std::string text = printed(id)->text("-layout");
+    EXPECT_THAT(text, ::testing::ContainsRegex("CNaPS salarié +1\\.024 Ar"));
+    EXPECT_THAT(text, ::testing::ContainsRegex("OSTIE salarié +312 Ar"));
+    EXPECT_THAT(text, ::testing::ContainsRegex("TOTAUX +44\\.500 Ar +1\\.336 Ar +43\\.164 Ar"));
 }
 
 TEST_F(PayrollCommands, PayslipOfABarePayAndOfAnOverdrawnOne) {

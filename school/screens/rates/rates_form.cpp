@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "school/shared/exact_decimal.hpp"
 #include "school/shared/iso_date.hpp"
 #include "school/shared/blank_text.hpp"
 #include "shell/arg_rules.hpp"
@@ -30,10 +31,8 @@ std::optional<double> numberOf(const std::string& text) {
     return value == 0 ? 0.0 : value;  // no negative zero
 }
 
-bool hasAtMostOneDecimal(double value) {
-    const double tenths = value * 10;
-    return std::fabs(tenths - std::round(tenths)) <= 1e-9 * std::max(1.0, std::fabs(tenths));
-}
+// Decided on the decimal that was typed: 2.3 has one decimal, 2.30000000001 has eleven.
+bool hasAtMostOneDecimal(double value) { return (ExactDecimal::fromDouble(value) * 10).isWhole(); }
 
 // Whole values go to the database as integers.
 json stored(double value) {

@@ -89,6 +89,7 @@ TEST_F(RatesCommands, SaveRefusesWhatTheFormWouldRefuseAndKeepsTheRow) {
         {"cnaps_employee", "1,5", "« CNaPS salarié (%) » doit être un nombre."},
         {"cnaps_employer", "-13", "« CNaPS employeur (%) » ne peut pas être négatif."},
         {"ostie_employee", "1.25", "« OSTIE salarié (%) » s’écrit avec une décimale au plus."},
+        {"cnaps_employee", "2.30000000001", "« CNaPS salarié (%) » s’écrit avec une décimale au plus."},
         {"ostie_employer", "Infinity", "« OSTIE employeur (%) » doit être un nombre."},
         {"family_reduction", "2000.5", "« Réduction par personne à charge » doit être un nombre entier."},
         {"family_reduction_limit", "six", "« Nombre maximal de charges » doit être un nombre."},

@@ -113,7 +113,7 @@ double drawGrades(PdfWriter& doc, const PupilResult& result, double top) {
         for (const ReportGrade& grade : result.grades) {
             const int shown = shownCoefficient(grade.coefficient);
             table.body.push_back({grade.subjectName, formatPdfNumber(grade.score), std::to_string(shown),
-                                  formatPdfNumber(grade.score * grade.coefficient) + " / " + std::to_string(20 * shown),
+                                  formatPdfNumber(grade.weighted) + " / " + std::to_string(20 * shown),
                                   grade.appreciation});
         }
         table.foot = {{"TOTAL GÉNÉRAL",

@@ -13,6 +13,7 @@ struct ReportGrade {
     double score = 0;
     double coefficient = 1;  // as stored
     std::string appreciation;
+    double weighted = 0;  // score × coefficient, computed exactly
 };
 
 // A pupil's result for one period: the grades in subject-name order, the sums, the weighted
@@ -33,8 +34,9 @@ struct PupilResult {
 // (`enrollment_id`, `score`, `coefficient`, `appreciation`, `subject_name`); a grade of a pupil
 // outside the list is ignored.
 //
-// Ranks follow the averages, highest first; equal averages keep the name order, so ranks are
-// consecutive and never shared.
+// The sums and the averages are computed on the exact decimal grades, and ranks follow the exact
+// averages, highest first; equal averages keep the name order, so ranks are consecutive and never
+// shared.
 std::vector<PupilResult> computePupilResults(const std::vector<std::int64_t>& enrollmentsByName,
                                              const nlohmann::json& gradeRows);
 

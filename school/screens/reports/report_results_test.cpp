@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tavelune::school {
 namespace {
 
@@ -41,6 +43,46 @@ TEST(PupilResults, EqualAveragesKeepTheNameOrderAndRanksAreConsecutive) {
         EXPECT_EQ(results[i].rank, expected[i].rank) << i;
     }
     EXPECT_TRUE(results[3].grades.empty());  // the grade of enrolment 99, outside the class, is ignored
+}
+
+// Two pupils, in name order, whose averages are the same number reached by different grades:
+// the exact averages are equal, so the first in name order keeps rank 1. Binary sums put the
+// first just below the second (24.799999… < 24.8).
+TEST(PupilResults, AveragesEqualByDifferentSumsAreEqual) {
+    struct Grade {
+        double score, coefficient;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Grade> first, second;
+        double average;
+    } cases[] = {
+        {"13.7 and 11.1 against 12.4 twice", {{13.7, 1}, {11.1, 1}}, {{12.4, 1}, {12.4, 1}}, 12.4},
+        {"weighted", {{15.3, 2}, {9.3, 1}}, {{13.3, 3}}, 13.3},
+        {"10.1 and 10.2 against 10.15", {{10.1, 1}, {10.2, 1}}, {{10.15, 2}}, 10.15},
+        {"five coefficients", {{14.6, 3}, {11.2, 2}}, {{13.24, 1}}, 13.24},
+        {"the second's own sum is the noisy one", {{12.4, 1}, {12.4, 1}}, {{13.7, 1}, {11.1, 1}}, 12.4},
+    };
+    for (const Case& c : cases) {
+        json grades = json::array();
+        for (const Grade& g : c.first) grades.push_back(grade(1, "Maths", g.score, g.coefficient));
+        for (const Grade& g : c.second) grades.push_back(grade(2, "Maths", g.score, g.coefficient));
+        grades.push_back(grade(3, "Maths", 5));
+        const auto results = computePupilResults({1, 2, 3}, grades);
+        EXPECT_EQ(results[0].rank, 1) << c.name;
+        EXPECT_EQ(results[1].rank, 2) << c.name;
+        EXPECT_EQ(results[2].rank, 3) << c.name;
+        EXPECT_EQ(results[0].average, c.average) << c.name;
+        EXPECT_EQ(results[1].average, c.average) << c.name;
+    }
+}
+
+TEST(PupilResults, SumsAndWeightedGradesAreTheExactDecimals) {
+    const auto results = computePupilResults({1}, json::array({grade(1, "Français", 13.7, 3), grade(1, "Maths", 11.1)}));
+    EXPECT_EQ(results[0].grades[0].weighted, 41.1);  // 13.7 × 3 in binary is 41.099999…
+    EXPECT_EQ(results[0].scoreSum, 24.8);
+    EXPECT_EQ(results[0].weightedSum, 52.2);
+    EXPECT_EQ(results[0].average, 13.05);
 }
 
 TEST(PupilResults, ANumericTextScoreCountsAsItsNumber) {

@@ -200,6 +200,27 @@ TEST_F(ReportsCommands, OnePupilIsRankedAmongTheWholeClassAndNamedInTheFile) {
     EXPECT_EQ(stored[1]["decision"], "Doit faire un test");
 }
 
+// Averages equal by different grades: 13.7 and 11.1 against 12.4 and 12.4 are both 12.4, so the
+// pupils keep their name order, whichever of them has the noisy binary sum.
+TEST_F(ReportsCommands, EqualAveragesReachedByDifferentGradesKeepTheNameOrder) {
+    const std::int64_t classC = school.classIn(year, "4e C");
+    const std::int64_t abel = enrol(classC, "C-1", "Abel", "Tiana", "", "");
+    const std::int64_t bako = enrol(classC, "C-2", "Bako", "Fara", "", "");
+    addGrade(abel, maths, 13.7, 1);
+    addGrade(abel, french, 11.1, 1);
+    addGrade(bako, maths, 12.4, 1);
+    addGrade(bako, french, 12.4, 1);
+
+    const auto pdf = printed(request({{"classId", classC}}));
+    EXPECT_THAT(pdf->pageText(1), HasSubstr("Abel Tiana"));
+    EXPECT_THAT(pdf->pageText(1), HasSubstr("Moyenne générale : 12,4 / 20"));
+    EXPECT_THAT(pdf->pageText(1), HasSubstr("Rang : 1 / 2"));
+    EXPECT_THAT(pdf->pageText(1, "-layout"), ::testing::ContainsRegex("TOTAL GÉNÉRAL +24,8 / 40"));
+    EXPECT_THAT(pdf->pageText(2), HasSubstr("Bako Fara"));
+    EXPECT_THAT(pdf->pageText(2), HasSubstr("Moyenne générale : 12,4 / 20"));
+    EXPECT_THAT(pdf->pageText(2), HasSubstr("Rang : 2 / 2"));
+}
+
 TEST_F(ReportsCommands, APupilWithoutGradesPrintsNoGradeAndIsRankedLast) {
     const std::int64_t zafy = enrol(classA, "M-5", "Zafy", "", "", "");
     const std::int64_t alone = enrol(emptyClass, "M-6", "Ravo", "Nirina", "", "");

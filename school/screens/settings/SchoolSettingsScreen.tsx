@@ -208,7 +208,7 @@ export function SchoolSettingsScreen({ user, refresh, notify }: ScreenProps) {
                       onEdit={() =>
                         setSectionEdit({ editing: section, initial: { title: section.title, content: section.content ?? "" } })
                       }
-                      onDelete={() => void deleteSection(section)}
+                      onDelete={() => deleteSection(section)}
                     />
                   </header>
                   <p>{section.content || "Aucune règle détaillée."}</p>

@@ -141,7 +141,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
     listLineHeight,
   );
 
-  const deleteButton = (label: string, onClick: () => void) =>
+  const deleteButton = (label: string, onClick: () => unknown) =>
     writable ? <IconAction icon={Trash2} className="list-delete" title="Supprimer" label={label} onClick={onClick} /> : null;
 
   return (
@@ -194,7 +194,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
                               </small>
                             </div>
                             {deleteButton("Retirer " + row.name + " de " + group.name, () =>
-                              void remove("subjects.removeLink", row.link_id),
+                              remove("subjects.removeLink", row.link_id),
                             )}
                           </li>
                         ))}
@@ -214,7 +214,7 @@ export function SubjectsScreen({ activeYear: year, refreshKey, refresh, notify }
                               <small>{row.subject}</small>
                             </div>
                             {deleteButton("Retirer l’affectation " + (row.teacher ?? "") + " · " + row.subject, () =>
-                              void remove("subjects.removeAssignment", row.id),
+                              remove("subjects.removeAssignment", row.id),
                             )}
                           </li>
                         ))}

@@ -213,11 +213,14 @@ describe("TeachersScreen", () => {
     host.on("teachers.toggleActive", { id: 1, active: 0 });
     await userEvent.click(within(rowOf("PROF-001")).getByRole("button", { name: "Archiver" }));
     await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Professeur archivé."));
-    // The answer, read from the stored row, says which way it went.
+    // The page asks for the state opposite to the one it shows.
     host.on("teachers.toggleActive", { id: 4, active: 1 });
     await userEvent.click(within(rowOf("PROF-004")).getByRole("button", { name: "Réactiver" }));
     await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Professeur réactivé."));
-    expect(host.callsOf("teachers.toggleActive")).toEqual([{ id: 1 }, { id: 4 }]);
+    expect(host.callsOf("teachers.toggleActive")).toEqual([
+      { id: 1, active: 0 },
+      { id: 4, active: 1 },
+    ]);
     host.fail("teachers.toggleActive", "Professeur introuvable.");
     await userEvent.click(within(rowOf("PROF-004")).getByRole("button", { name: "Réactiver" }));
     await waitFor(() => expect(props.notify).toHaveBeenCalledWith("Professeur introuvable.", "error"));
@@ -226,6 +229,22 @@ describe("TeachersScreen", () => {
     view.rerender(<TeachersScreen {...props} activeYear={open} viewedYear={open} />);
     await waitFor(() => expect(host.callsOf("teachers.classes")).toHaveLength(2));
     await waitFor(() => expect(screen.getByRole("button", { name: "Nouveau professeur" })).toBeDisabled());
+  });
+
+  it("runs an archive click once while it is pending, asking for the state the row showed", async () => {
+    const { props } = await show(screenProps({ actualActiveYear: open }));
+    host.on("teachers.toggleActive", { id: 1, active: 0 });
+    const release = host.hold("teachers.toggleActive");
+    const archive = within(rowOf("PROF-001")).getByRole("button", { name: "Archiver" });
+    fireEvent.click(archive);
+    fireEvent.click(archive);
+    await waitFor(() => expect(archive).toBeDisabled());
+    fireEvent.click(archive);
+    release();
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Professeur archivé."));
+    await waitFor(() => expect(archive).toBeEnabled());
+    expect(host.callsOf("teachers.toggleActive")).toEqual([{ id: 1, active: 0 }]);
+    expect(props.refresh).toHaveBeenCalledTimes(1);
   });
 
   it("adds a teacher: the form's defaults, its rules and what it sends", async () => {

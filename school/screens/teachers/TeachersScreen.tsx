@@ -206,9 +206,13 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
     }
   };
 
+  // Sends the state asked for from the row as shown, so that a repeated click asks the same again.
   const toggleActive = async (row: TeacherRow) => {
     try {
-      const answer = await invokeHost<{ id: number; active: number }>("teachers.toggleActive", { id: row.id });
+      const answer = await invokeHost<{ id: number; active: number }>("teachers.toggleActive", {
+        id: row.id,
+        active: row.active ? 0 : 1,
+      });
       await refresh(answer.active ? "Professeur réactivé." : "Professeur archivé.");
     } catch (error) {
       notify(errorText(error), "error");
@@ -272,7 +276,7 @@ export function TeachersScreen({ activeYear: year, refreshKey, refresh, notify }
                       <IconAction
                         icon={row.active ? Lock : Check}
                         label={row.active ? "Archiver" : "Réactiver"}
-                        onClick={() => void toggleActive(row)}
+                        onClick={() => toggleActive(row)}
                       />
                     </td>
                   </tr>

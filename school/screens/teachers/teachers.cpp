@@ -115,14 +115,17 @@ Json saveTeacher(const Json& args, CommandEnv& env) {
 }
 
 // Teachers are global: archiving works whatever year is viewed, and changes nothing but the flag.
-// Which way it goes is read from the row at the moment of the write.
+// The page sends the state it asks for, from the row it showed (0 to archive an active teacher, 1
+// to bring back an archived one), so a second click on the same view asks the same again instead
+// of undoing the first.
 Json toggleActive(const Json& args, CommandEnv& env) {
+    const std::int64_t active = args["active"].get<std::int64_t>();
     return env.db.transaction([&](storage::Connection& c) -> Json {
-        const Json rows = c.select("SELECT id, active FROM teachers WHERE id=$1", Json::array({args["id"]}));
-        if (rows.empty()) throw AppError(kTeacherNotFound);
-        const int next = rows.front()["active"] == 0 ? 1 : 0;
-        c.execute("UPDATE teachers SET active=$1 WHERE id=$2", Json::array({next, args["id"]}));
-        return {{"id", args["id"]}, {"active", next}};
+        if (c.select("SELECT id FROM teachers WHERE id=$1", Json::array({args["id"]})).empty()) {
+            throw AppError(kTeacherNotFound);
+        }
+        c.execute("UPDATE teachers SET active=$1 WHERE id=$2", Json::array({active, args["id"]}));
+        return {{"id", args["id"]}, {"active", active}};
     });
 }
 
@@ -142,7 +145,8 @@ void registerTeachersCommands(shell::CommandTable& table) {
                 arg::optional(arg::text("photo_data").with(shell::rule::checkedByCommand())),
                 arg::array("class_ids")},
                saveTeacher});
-    table.add({"teachers.toggleActive", Access::SignedIn, Runs::Write, {arg::integer("id")}, toggleActive});
+    table.add({"teachers.toggleActive", Access::SignedIn, Runs::Write,
+               {arg::integer("id"), arg::integer("active").with(shell::rule::count("Statut du professeur", 0, 1))}, toggleActive});
 }
 
 }  // namespace tavelune::school

@@ -290,20 +290,36 @@ TEST_F(TeachersCommands, ListsEveryTeacherActiveFirstWithTheViewedYearsClasses) 
     EXPECT_EQ(links, (Json::array({{{"teacher_id", rabe}, {"class_id", nextSixA}}})));
 }
 
-TEST_F(TeachersCommands, ArchivingFollowsTheStoredStateWhateverTheYear) {
+TEST_F(TeachersCommands, ArchivingStoresTheStateThePageAsksForWhateverTheYear) {
     const std::int64_t id = create("PROF-001", "Rakoto", {sixA});
     assign(year, id, sixA, school.subject(year, "Mathématiques"));
     insert("UPDATE academic_years SET status='closed', is_active=0 WHERE id=$1", Json::array({year}));
 
-    EXPECT_EQ(ok("teachers.toggleActive", {{"id", id}}), (Json{{"id", id}, {"active", 0}}));
+    EXPECT_EQ(ok("teachers.toggleActive", {{"id", id}, {"active", 0}}), (Json{{"id", id}, {"active", 0}}));
     EXPECT_EQ(count("SELECT active FROM teachers WHERE id=$1", Json::array({id})), 0);
     // Archiving changes nothing else.
     EXPECT_EQ(linksOf(id, year), Json::array({sixA}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM teacher_assignments"), 1);
-    EXPECT_EQ(ok("teachers.toggleActive", {{"id", id}}), (Json{{"id", id}, {"active", 1}}));
+    EXPECT_EQ(ok("teachers.toggleActive", {{"id", id}, {"active", 1}}), (Json{{"id", id}, {"active", 1}}));
     EXPECT_EQ(count("SELECT active FROM teachers WHERE id=$1", Json::array({id})), 1);
 
-    EXPECT_EQ(refusal("teachers.toggleActive", {{"id", 999}}), "Professeur introuvable.");
+    EXPECT_EQ(refusal("teachers.toggleActive", {{"id", 999}, {"active", 0}}), "Professeur introuvable.");
+    EXPECT_EQ(refusal("teachers.toggleActive", {{"id", id}, {"active", 2}}),
+              "Statut du professeur : saisissez un nombre entier de 0 à 1.");
+    EXPECT_FALSE(call("teachers.toggleActive", {{"id", id}}).ok);
+    EXPECT_EQ(count("SELECT active FROM teachers WHERE id=$1", Json::array({id})), 1);
+}
+
+// Two archive clicks on the same view both ask to archive: the teacher ends archived, not back to
+// active as a flip of the stored flag would leave him.
+TEST_F(TeachersCommands, TwoArchiveClicksOnTheSameViewLeaveTheTeacherArchived) {
+    const std::int64_t id = create("PROF-001", "Rakoto", {sixA});
+    ok("teachers.toggleActive", {{"id", id}, {"active", 0}});
+    EXPECT_EQ(ok("teachers.toggleActive", {{"id", id}, {"active", 0}}), (Json{{"id", id}, {"active", 0}}));
+    EXPECT_EQ(count("SELECT active FROM teachers WHERE id=$1", Json::array({id})), 0);
+    ok("teachers.toggleActive", {{"id", id}, {"active", 1}});
+    ok("teachers.toggleActive", {{"id", id}, {"active", 1}});
+    EXPECT_EQ(count("SELECT active FROM teachers WHERE id=$1", Json::array({id})), 1);
 }
 
 TEST_F(TeachersCommands, EveryCommandNeedsASignedInUserOnly) {

@@ -334,7 +334,7 @@ export function TimetableScreen({ activeYear: year, refreshKey, refresh, notify 
                               <p>{slotLine(entry)}</p>
                             </div>
                             {writable ? (
-                              <RowActions onEdit={() => openEdit(entry)} onDelete={() => void deleteTimetableEntry(entry)} />
+                              <RowActions onEdit={() => openEdit(entry)} onDelete={() => deleteTimetableEntry(entry)} />
                             ) : null}
                           </article>
                         ))}

@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { AcademicYear } from "../../../shell/page/screenProps";
@@ -153,6 +153,19 @@ describe("AcademicYearsScreen", () => {
     host.fail("years.activate", "Une année clôturée ne peut jamais être réactivée.");
     await userEvent.click(within(card("2026–2027")).getByRole("button", { name: "Activer" }));
     await waitFor(() => expect(props.notify).toHaveBeenCalledWith("Une année clôturée ne peut jamais être réactivée.", "error"));
+  });
+
+  it("activates once for two fast clicks", async () => {
+    const props = await show(screenProps({ actualActiveYear: active }));
+    host.on("years.activate", ({ id }) => ({ year: { ...next, id, is_active: 1 }, activated: true }));
+    const release = host.hold("years.activate");
+    const activate = within(card("2026–2027")).getByRole("button", { name: "Activer" });
+    fireEvent.click(activate);
+    fireEvent.click(activate);
+    release();
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Année scolaire activée.", { viewYearId: 2 }));
+    expect(host.callsOf("years.activate")).toEqual([{ id: 2 }]);
+    expect(props.refresh).toHaveBeenCalledTimes(1);
   });
 
   it("closes a year after confirmation and keeps viewing it; a refusal leaves the dialog open", async () => {

@@ -12,6 +12,7 @@ import {
   errorText,
   formatDate,
   invokeHost,
+  useBusy,
   useFormState,
   useQuery,
 } from "../../../shell/kit";
@@ -29,6 +30,8 @@ export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onView
   const [formOpen, setFormOpen] = useState(false);
   const { values: form, setValues: setForm, bind } = useFormState<YearForm>(blankForm);
   const [pending, setPending] = useState<PendingAction | null>(null);
+  // One activation at a time, as the forms save once.
+  const activation = useBusy();
   const isDirector = user.role === "directeur";
 
   const fail = (error: unknown) => notify(errorText(error), "error");
@@ -103,7 +106,7 @@ export function AcademicYearsScreen({ user, actualActiveYear, viewedYear, onView
               isViewed={viewedYear?.id === year.id}
               isDirector={isDirector}
               onView={() => onViewYear(year)}
-              onActivate={() => void activate(year)}
+              onActivate={() => void activation.run(() => activate(year))}
               onAskClose={() => setPending({ kind: "close", year })}
               onAskDelete={() => setPending({ kind: "delete", year })}
             />

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
+#include "school/shared/exact_decimal.hpp"
 #include "school/shared/formatting.hpp"
 #include "shell/text/french_order.hpp"
 
@@ -23,10 +24,14 @@ std::string textOf(const Json& row, const char* key) {
     return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-double amountOf(const Json& row, const char* key) {
+ExactDecimal amountOf(const Json& row, const char* key) {
     const auto found = row.find(key);
-    return found != row.end() ? numberOrZero(*found) : 0.0;
+    return ExactDecimal::fromDouble(found != row.end() ? numberOrZero(*found) : 0.0);
 }
+
+ExactDecimal amountOf(const FinanceLine& line) { return ExactDecimal::fromDouble(line.amount); }
+
+double number(const ExactDecimal& value) { return value.toDouble(); }
 
 std::optional<std::int64_t> idOf(const Json& row, const char* key) {
     const auto found = row.find(key);
@@ -54,20 +59,20 @@ std::optional<std::pair<int, int>> yearMonth(const std::string& date) {
 }
 
 struct Movement {
-    double income = 0;
-    double expenses = 0;
-    double payroll = 0;
+    ExactDecimal income;
+    ExactDecimal expenses;
+    ExactDecimal payroll;
 };
 
 using Id = std::int64_t;
 
 // The year's rows gathered by id, each list read once.
 struct YearIndex {
-    std::unordered_map<Id, std::vector<double>> feeTermsOfClass;        // amount × dues factor, fee-type order
-    std::unordered_map<Id, std::vector<double>> memberFeesOfEnrolment;  // membership fees, membership order
-    std::unordered_map<Id, double> paidByEnrolment;                     // lines added in their order
-    std::unordered_map<Id, double> collectedByFeeType;
-    std::unordered_map<Id, double> collectedByActivity;
+    std::unordered_map<Id, ExactDecimal> feeTermsOfClass;        // sum of amount × dues factor
+    std::unordered_map<Id, ExactDecimal> memberFeesOfEnrolment;  // sum of the membership fees
+    std::unordered_map<Id, ExactDecimal> paidByEnrolment;
+    std::unordered_map<Id, ExactDecimal> collectedByFeeType;
+    std::unordered_map<Id, ExactDecimal> collectedByActivity;
     std::unordered_map<Id, std::int64_t> pupilsOfClass;
     std::unordered_map<Id, std::int64_t> membersOfActivity;
 };
@@ -76,30 +81,22 @@ YearIndex indexYear(const FinanceRows& rows, int months) {
     YearIndex index;
     for (const Json& fee : listOf(rows.categories)) {
         if (const auto classId = idOf(fee, "class_id")) {
-            index.feeTermsOfClass[*classId].push_back(amountOf(fee, "amount") *
-                                                      duesFactor(textOf(fee, "frequency"), months));
+            index.feeTermsOfClass[*classId] += amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months);
         }
     }
     for (const Json& member : listOf(rows.activityMembers)) {
-        if (const auto id = idOf(member, "enrollment_id")) index.memberFeesOfEnrolment[*id].push_back(amountOf(member, "fee"));
+        if (const auto id = idOf(member, "enrollment_id")) index.memberFeesOfEnrolment[*id] += amountOf(member, "fee");
         if (const auto id = idOf(member, "activity_id")) ++index.membersOfActivity[*id];
     }
     for (const FinanceLine& line : rows.payments) {
-        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += line.amount;
-        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += line.amount;
-        if (line.activityId) index.collectedByActivity[*line.activityId] += line.amount;
+        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += amountOf(line);
+        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += amountOf(line);
+        if (line.activityId) index.collectedByActivity[*line.activityId] += amountOf(line);
     }
     for (const Json& pupil : listOf(rows.pupils)) {
         if (const auto classId = idOf(pupil, "class_id")) ++index.pupilsOfClass[*classId];
     }
     return index;
-}
-
-const std::vector<double>& termsOf(const std::unordered_map<Id, std::vector<double>>& terms, const std::optional<Id>& id) {
-    static const std::vector<double> none;
-    if (!id) return none;
-    const auto found = terms.find(*id);
-    return found == terms.end() ? none : found->second;
 }
 
 template <class Value>
@@ -108,7 +105,9 @@ Value valueOf(const std::unordered_map<Id, Value>& values, const std::optional<I
     const auto found = values.find(*id);
     return found == values.end() ? Value{} : found->second;
 }
-double sumOf(const std::unordered_map<Id, double>& sums, const std::optional<Id>& id) { return valueOf(sums, id); }
+ExactDecimal sumOf(const std::unordered_map<Id, ExactDecimal>& sums, const std::optional<Id>& id) {
+    return valueOf(sums, id);
+}
 std::int64_t countOf(const std::unordered_map<Id, std::int64_t>& counts, const std::optional<Id>& id) {
     return valueOf(counts, id);
 }
@@ -134,18 +133,11 @@ int duesFactor(const std::string& frequency, int months) {
 }
 
 std::string recoveryText(double paid, double target) {
-    if (target == 0) return "0 %";
-    const double rate = std::min(100.0, paid / target * 100);
-    if (!std::isfinite(rate)) return "0 %";
-    // One decimal, a tie rounded up as the page's number-to-text rule does: the long double
-    // product of a double and 10 is exact, so the tie test sees the true value.
-    const long double scaled = std::fabs(static_cast<long double>(rate)) * 10;
-    long double tenths = std::floor(scaled);
-    if (scaled - tenths >= 0.5L) tenths += 1;
-    const auto whole = static_cast<long long>(tenths);
-    char text[48];
-    std::snprintf(text, sizeof text, "%s%lld.%lld %%", rate < 0 && whole != 0 ? "-" : "", whole / 10, whole % 10);
-    return text;
+    const ExactDecimal exactTarget = ExactDecimal::fromDouble(target);
+    if (exactTarget.isZero()) return "0 %";
+    // The exact ratio, so that 49 of 400 (12.25 %) is the tie it is and rounds up to 12.3.
+    const ExactDecimal rate = std::min(ExactDecimal(100), ExactDecimal::fromDouble(paid) / exactTarget * 100);
+    return rate.fixedText(1) + " %";
 }
 
 Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
@@ -154,14 +146,14 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
 
     // The period's income and, for the director, spending; the monthly movements with them.
     std::map<std::string, Movement> movements;
-    double income = 0;
+    ExactDecimal income;
     for (const FinanceLine& line : rows.payments) {
         if (!inPeriod(line.paymentDate, period)) continue;
-        income += line.amount;
-        movements[line.paymentDate.substr(0, 7)].income += line.amount;
+        income += amountOf(line);
+        movements[line.paymentDate.substr(0, 7)].income += amountOf(line);
     }
-    double expenses = 0;
-    double salaries = 0;
+    ExactDecimal expenses;
+    ExactDecimal salaries;
     if (director) {
         for (const Json& expense : listOf(rows.expenses)) {
             const std::string date = textOf(expense, "expense_date");
@@ -177,69 +169,72 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         }
     }
 
-    // One pass over each list gathers, per id, what the pupils and fee rows need. Each figure then
-    // adds up the same terms in the same order as a walk of the whole list for every pupil and
-    // every fee would, so the sums come out bit for bit the same.
+    // One pass over each list gathers, per id, what the pupils and fee rows need; the sums are exact,
+    // so the order in which they are added changes nothing.
     const YearIndex index = indexYear(rows, months);
 
     // What each pupil owes for the whole year and what the year's lines paid, whatever the period.
-    std::vector<Json> dues;
-    double target = 0;
-    double paidTotal = 0;
+    struct Due {
+        Json row;
+        ExactDecimal remaining;
+    };
+    std::vector<Due> dues;
+    ExactDecimal target;
+    ExactDecimal paidTotal;
     for (const Json& pupil : pupils) {
         const auto id = idOf(pupil, "id");
         const auto classId = idOf(pupil, "class_id");
-        double expected = 0;
-        for (double term : termsOf(index.feeTermsOfClass, classId)) expected += term;
-        for (double fee : termsOf(index.memberFeesOfEnrolment, id)) expected += fee;
-        const double paid = sumOf(index.paidByEnrolment, id);
+        const ExactDecimal expected = sumOf(index.feeTermsOfClass, classId) + sumOf(index.memberFeesOfEnrolment, id);
+        const ExactDecimal paid = sumOf(index.paidByEnrolment, id);
         target += expected;
         paidTotal += paid;
-        Json due = pupil;
-        due["expected"] = expected;
-        due["paid"] = paid;
-        due["remaining"] = std::max(0.0, expected - paid);
+        Due due{pupil, std::max(ExactDecimal(0), expected - paid)};
+        due.row["expected"] = number(expected);
+        due.row["paid"] = number(paid);
+        due.row["remaining"] = number(due.remaining);
         dues.push_back(std::move(due));
     }
-    std::stable_sort(dues.begin(), dues.end(), [](const Json& a, const Json& b) {
-        const double left = a["remaining"].get<double>();
-        const double right = b["remaining"].get<double>();
-        if (left != right) return left > right;
-        return shell::compareFrench(textOf(a, "name"), textOf(b, "name")) < 0;
+    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
+        if (a.remaining != b.remaining) return a.remaining > b.remaining;
+        return shell::compareFrench(textOf(a.row, "name"), textOf(b.row, "name")) < 0;
     });
+    Json pupilDues = Json::array();
+    for (Due& due : dues) pupilDues.push_back(std::move(due.row));
 
     // Expected and collected per fee type, then per activity.
     Json fees = Json::array();
-    const auto feeRow = [](const char* kind, const Json& id, std::string label, std::string type, double expected,
-                           double collected) {
-        return Json{{"kind", kind},         {"id", id},
-                    {"label", std::move(label)}, {"type", std::move(type)},
-                    {"expected", expected}, {"collected", collected},
-                    {"remaining", std::max(0.0, expected - collected)}};
+    const auto feeRow = [](const char* kind, const Json& id, std::string label, std::string type,
+                           const ExactDecimal& expected, const ExactDecimal& collected) {
+        return Json{{"kind", kind},
+                    {"id", id},
+                    {"label", std::move(label)},
+                    {"type", std::move(type)},
+                    {"expected", number(expected)},
+                    {"collected", number(collected)},
+                    {"remaining", number(std::max(ExactDecimal(0), expected - collected))}};
     };
     for (const Json& fee : listOf(rows.categories)) {
         const auto enrolled = countOf(index.pupilsOfClass, idOf(fee, "class_id"));
-        const double collected = sumOf(index.collectedByFeeType, idOf(fee, "id"));
-        const double expected =
-            amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * static_cast<double>(enrolled);
+        const ExactDecimal collected = sumOf(index.collectedByFeeType, idOf(fee, "id"));
+        const ExactDecimal expected = amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * enrolled;
         fees.push_back(feeRow("fee", fee.value("id", Json()), textOf(fee, "name"),
                               "Frais scolaire · " + textOf(fee, "class_name"), expected, collected));
     }
     for (const Json& activity : listOf(rows.activities)) {
         const auto id = idOf(activity, "id");
         fees.push_back(feeRow("activity", activity.value("id", Json()), textOf(activity, "name"), "Activité",
-                              amountOf(activity, "fee") * static_cast<double>(countOf(index.membersOfActivity, id)),
+                              amountOf(activity, "fee") * countOf(index.membersOfActivity, id),
                               sumOf(index.collectedByActivity, id)));
     }
 
     Json monthly = Json::array();
     for (const auto& [month, movement] : movements) {
-        Json row = {{"month", month}, {"label", monthLabel(month)}, {"income", movement.income}};
+        Json row = {{"month", month}, {"label", monthLabel(month)}, {"income", number(movement.income)}};
         if (director) {
-            row["expenses"] = movement.expenses;
-            row["payroll"] = movement.payroll;
-            row["outgoing"] = movement.expenses + movement.payroll;
-            row["balance"] = movement.income - movement.expenses - movement.payroll;
+            row["expenses"] = number(movement.expenses);
+            row["payroll"] = number(movement.payroll);
+            row["outgoing"] = number(movement.expenses + movement.payroll);
+            row["balance"] = number(movement.income - movement.expenses - movement.payroll);
         }
         monthly.push_back(std::move(row));
     }
@@ -250,22 +245,22 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         {"to", period.to},
         {"reversedPeriod", !period.from.empty() && !period.to.empty() && period.from > period.to},
         {"monthsOfYear", months},
-        {"income", income},
-        {"target", target},
-        {"paid", paidTotal},
-        {"remaining", std::max(0.0, target - paidTotal)},
-        {"recovery", recoveryText(paidTotal, target)},
-        {"pupilCount", dues.size()},
+        {"income", number(income)},
+        {"target", number(target)},
+        {"paid", number(paidTotal)},
+        {"remaining", number(std::max(ExactDecimal(0), target - paidTotal))},
+        {"recovery", recoveryText(number(paidTotal), number(target))},
+        {"pupilCount", pupilDues.size()},
         {"fees", std::move(fees)},
         {"months", std::move(monthly)},
-        {"pupils", std::move(dues)},
+        {"pupils", std::move(pupilDues)},
     };
     if (director) {
         // The director's figures never leave C++ for a secretary.
-        answer["expenses"] = expenses;
-        answer["salaries"] = salaries;
-        answer["spending"] = expenses + salaries;
-        answer["balance"] = income - expenses - salaries;
+        answer["expenses"] = number(expenses);
+        answer["salaries"] = number(salaries);
+        answer["spending"] = number(expenses + salaries);
+        answer["balance"] = number(income - expenses - salaries);
     }
     return answer;
 }

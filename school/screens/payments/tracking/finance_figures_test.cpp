@@ -44,12 +44,16 @@ TEST(FinanceTrackingRules, RecoveryHasOneDecimalAfterAPointAndStopsAtAHundred) {
         double paid, target;
         const char* text;
     };
-    // The texts are the page's own number-to-text answers for the same divisions.
+    // One decimal of the exact ratio, an exact half rounded up: 23 of 2000 is 1.15 %, which binary
+    // division leaves at 1.149999… and would write 1.1 %.
     const std::vector<Case> cases = {
         {0, 0, "0 %"},         {500, 0, "0 %"},          {0, 1000, "0.0 %"},        {875, 1000, "87.5 %"},
         {1, 3, "33.3 %"},      {2, 3, "66.7 %"},         {555000, 1065000, "52.1 %"}, {2000, 1000, "100.0 %"},
-        {1, 400, "0.3 %"},     {1, 2000, "0.1 %"},       {23, 2000, "1.1 %"},       {29, 2000, "1.5 %"},
+        {1, 400, "0.3 %"},     {1, 2000, "0.1 %"},       {23, 2000, "1.2 %"},       {29, 2000, "1.5 %"},
         {3, 8000, "0.0 %"},    {9999, 10000, "100.0 %"}, {1000, 1000, "100.0 %"},
+        // exact halves that binary division puts just below
+        {23, 80, "28.8 %"},    {41, 80, "51.3 %"},       {51, 80, "63.8 %"},        {46, 160, "28.8 %"},
+        {230000, 800000, "28.8 %"}, {49, 400, "12.3 %"}, {7, 16, "43.8 %"},
     };
     for (const Case& c : cases) EXPECT_EQ(recoveryText(c.paid, c.target), c.text) << c.paid << " / " << c.target;
 }

@@ -1,6 +1,6 @@
 // The finance figures gather the year's rows by id in one pass. Here they are set against the
 // plain reading of the rules, a walk of every list for every pupil and every fee row, on a
-// generated school: same rows, same order, same sums to the last bit.
+// generated school: same rows, same order, same exact sums.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "school/shared/exact_decimal.hpp"
 #include "school/shared/formatting.hpp"
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "school/screens/payments/tracking/finance_tracking.hpp"
@@ -26,7 +27,10 @@ std::optional<std::int64_t> idOf(const Json& row, const char* key) {
     return found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
 }
 bool sameId(const Json& row, const char* key, const std::optional<std::int64_t>& id) { return id && idOf(row, key) == id; }
-double amountOf(const Json& row, const char* key) { return row.contains(key) ? numberOrZero(row[key]) : 0.0; }
+ExactDecimal amountOf(const Json& row, const char* key) {
+    return ExactDecimal::fromDouble(row.contains(key) ? numberOrZero(row[key]) : 0.0);
+}
+ExactDecimal amountOf(const FinanceLine& line) { return ExactDecimal::fromDouble(line.amount); }
 std::string textOf(const Json& row, const char* key) {
     return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
 }
@@ -35,8 +39,8 @@ std::string textOf(const Json& row, const char* key) {
 struct PlainFigures {
     Json pupils = Json::array();
     Json fees = Json::array();
-    double target = 0;
-    double paid = 0;
+    ExactDecimal target;
+    ExactDecimal paid;
 };
 
 PlainFigures plainFigures(const FinanceRows& rows, int months) {
@@ -45,23 +49,23 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
     for (const Json& pupil : rows.pupils) {
         const auto id = idOf(pupil, "id");
         const auto classId = idOf(pupil, "class_id");
-        double expected = 0;
+        ExactDecimal expected;
         for (const Json& fee : rows.categories) {
             if (sameId(fee, "class_id", classId)) expected += amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months);
         }
         for (const Json& member : rows.activityMembers) {
             if (sameId(member, "enrollment_id", id)) expected += amountOf(member, "fee");
         }
-        double paid = 0;
+        ExactDecimal paid;
         for (const FinanceLine& line : rows.payments) {
-            if (id && line.enrollmentId == id) paid += line.amount;
+            if (id && line.enrollmentId == id) paid += amountOf(line);
         }
         plain.target += expected;
         plain.paid += paid;
         Json due = pupil;
-        due["expected"] = expected;
-        due["paid"] = paid;
-        due["remaining"] = std::max(0.0, expected - paid);
+        due["expected"] = expected.toDouble();
+        due["paid"] = paid.toDouble();
+        due["remaining"] = std::max(ExactDecimal(0), expected - paid).toDouble();
         dues.push_back(due);
     }
     std::stable_sort(dues.begin(), dues.end(), [](const Json& a, const Json& b) {
@@ -72,26 +76,29 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
 
     for (const Json& fee : rows.categories) {
         const auto classId = idOf(fee, "class_id");
-        double enrolled = 0;
+        int enrolled = 0;
         for (const Json& pupil : rows.pupils) enrolled += sameId(pupil, "class_id", classId) ? 1 : 0;
-        double collected = 0;
+        ExactDecimal collected;
         for (const FinanceLine& line : rows.payments) {
-            if (idOf(fee, "id") && line.feeTypeId == idOf(fee, "id")) collected += line.amount;
+            if (idOf(fee, "id") && line.feeTypeId == idOf(fee, "id")) collected += amountOf(line);
         }
-        const double expected = amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * enrolled;
-        plain.fees.push_back({{"kind", "fee"}, {"id", fee["id"]}, {"expected", expected}, {"collected", collected}});
+        const ExactDecimal expected = amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months) * enrolled;
+        plain.fees.push_back({{"kind", "fee"},
+                              {"id", fee["id"]},
+                              {"expected", expected.toDouble()},
+                              {"collected", collected.toDouble()}});
     }
     for (const Json& activity : rows.activities) {
-        double memberships = 0;
+        int memberships = 0;
         for (const Json& member : rows.activityMembers) memberships += sameId(member, "activity_id", idOf(activity, "id")) ? 1 : 0;
-        double collected = 0;
+        ExactDecimal collected;
         for (const FinanceLine& line : rows.payments) {
-            if (idOf(activity, "id") && line.activityId == idOf(activity, "id")) collected += line.amount;
+            if (idOf(activity, "id") && line.activityId == idOf(activity, "id")) collected += amountOf(line);
         }
         plain.fees.push_back({{"kind", "activity"},
                               {"id", activity["id"]},
-                              {"expected", amountOf(activity, "fee") * memberships},
-                              {"collected", collected}});
+                              {"expected", (amountOf(activity, "fee") * memberships).toDouble()},
+                              {"collected", collected.toDouble()}});
     }
     return plain;
 }
@@ -134,9 +141,9 @@ TEST(FinanceFiguresInOnePass, MatchTheWalkOfEveryListOnAGeneratedSchool) {
                     EXPECT_EQ(figures["fees"][i][key], plain.fees[i][key]) << i << " " << key;
                 }
             }
-            EXPECT_EQ(figures["target"], plain.target);
-            EXPECT_EQ(figures["paid"], plain.paid);
-            EXPECT_EQ(figures["recovery"], recoveryText(plain.paid, plain.target));
+            EXPECT_EQ(figures["target"], plain.target.toDouble());
+            EXPECT_EQ(figures["paid"], plain.paid.toDouble());
+            EXPECT_EQ(figures["recovery"], recoveryText(plain.paid.toDouble(), plain.target.toDouble()));
         }
     }
 }
