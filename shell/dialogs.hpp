@@ -20,6 +20,9 @@ public:
                                                           const std::vector<FileFilter>& filters) = 0;
     virtual std::optional<std::filesystem::path> openFile(const std::string& title,
                                                           const std::vector<FileFilter>& filters) = 0;
+    // Asks whether an existing file may be replaced by a file saved under its name; false keeps it.
+    // Only the desktop asks: elsewhere (tests that do not ask about it) the answer is yes.
+    virtual bool confirmReplace(const std::filesystem::path& /*existing*/) { return true; }
 };
 
 }  // namespace tavelune::shell

@@ -14,4 +14,9 @@ void applyEnvironment(const std::vector<EnvironmentSetting>& settings) {
     for (const auto& setting : settings) ::setenv(setting.name.c_str(), setting.value.c_str(), 1);
 }
 
+void clearInspectorEnvironment(bool automation) {
+    if (automation) return;
+    for (const char* name : kInspectorVariables) ::unsetenv(name);
+}
+
 }  // namespace tavelune::shell

@@ -133,9 +133,13 @@ int run_host(int argc, char** argv, const HostOptions& options) {
         });
     };
     try {
-        platform->run(context, hook, [&](const std::string& name, const Json& args, Dispatcher::Reply reply) {
-            dispatcher.dispatch(name, args, std::move(reply));
-        });
+        platform->run(
+            context, hook,
+            [&](const std::string& name, const Json& args, Dispatcher::Reply reply) {
+                dispatcher.dispatch(name, args, std::move(reply));
+            },
+            // The new page starts at the sign-in screen: so does the session.
+            [&] { session.signOut(); });
     } catch (const StartupHookFailed& e) {
         throw ExitWith(std::string("Failed to setup app: error encountered during setup hook: ") + e.what());
     } catch (const std::exception& e) {

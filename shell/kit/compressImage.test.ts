@@ -1,20 +1,30 @@
 import { describe, expect, it } from "vitest";
 import { compressImageWith, estimatedBytes, type ImageCodec } from "./compressImage";
+import { jpegHeader, pngHeader, webpExtendedHeader } from "./imageHeaderTestSupport";
 
 type Surface = { width: number; height: number };
 type Call = { width: number; height: number; quality: number };
 
 // A stand-in for the canvas: encodings are data URLs whose Base64 part is `size(width, height, q)`
 // characters long, so the test decides which encoding fits.
-function fakeCodec(width: number, height: number, size: (call: Call) => number, failures: { read?: boolean; decode?: boolean } = {}) {
+// The file it reads is a PNG header of the picture's size unless the test gives other bytes.
+function fakeCodec(
+  width: number,
+  height: number,
+  size: (call: Call) => number,
+  failures: { read?: boolean; decode?: boolean } = {},
+  header: ArrayBuffer = pngHeader(width, height),
+) {
   const calls: Call[] = [];
   const drawn: Surface[] = [];
+  const decoded: number[] = [];
   const codec: ImageCodec<string, Surface> = {
     read: async () => {
       if (failures.read) throw new Error("lecture");
-      return new ArrayBuffer(8);
+      return header;
     },
-    decode: async () => {
+    decode: async (bytes) => {
+      decoded.push(bytes.byteLength);
       if (failures.decode) throw new Error("décodage");
       return { picture: "image", width, height };
     },
@@ -28,7 +38,7 @@ function fakeCodec(width: number, height: number, size: (call: Call) => number, 
       return "data:image/jpeg;base64," + "A".repeat(size(call));
     },
   };
-  return { codec, calls, drawn };
+  return { codec, calls, drawn, decoded };
 }
 
 const picture = (type = "image/png", bytes = 1000) => new File([new Uint8Array(bytes)], "photo", { type });
@@ -69,6 +79,32 @@ describe("compressImage", () => {
     await expect(compressImageWith(fakeCodec(1, 1, () => 1, { decode: true }).codec, picture())).rejects.toThrow(
       "Le format de l’image n’est pas reconnu.",
     );
+  });
+
+  it.each([
+    ["PNG", pngHeader(20000, 20000), "image/png"],
+    ["JPEG", jpegHeader(20000, 20000), "image/jpeg"],
+    ["WebP", webpExtendedHeader(20000, 20000), "image/webp"],
+  ])("refuses a %s of 20,000 × 20,000 pixels from its header, before decoding it", async (_format, header, type) => {
+    const { codec, decoded } = fakeCodec(20000, 20000, () => 1, {}, header);
+    await expect(compressImageWith(codec, picture(type, 48 * 1024))).rejects.toThrow(
+      "L’image est trop grande (20.000 × 20.000 pixels) : choisissez une image de 50 millions de pixels au plus.",
+    );
+    expect(decoded).toEqual([]);
+  });
+
+  it("accepts a picture of 50 million pixels and refuses one pixel more", async () => {
+    const atLimit = fakeCodec(10000, 5000, () => 4);
+    await expect(compressImageWith(atLimit.codec, picture())).resolves.toMatch(/^data:image\/jpeg;base64,/);
+    const over = fakeCodec(10000, 5000, () => 4, {}, pngHeader(10001, 5000));
+    await expect(compressImageWith(over.codec, picture())).rejects.toThrow("L’image est trop grande");
+    expect(over.decoded).toEqual([]);
+  });
+
+  it("refuses without decoding a file whose header is no PNG, JPEG or WebP", async () => {
+    const { codec, decoded } = fakeCodec(10, 10, () => 1, {}, new TextEncoder().encode("GIF89a" + " ".repeat(40)).buffer);
+    await expect(compressImageWith(codec, picture("image/gif"))).rejects.toThrow("Le format de l’image n’est pas reconnu.");
+    expect(decoded).toEqual([]);
   });
 
   it("never enlarges a small picture and returns the first quality that fits", async () => {

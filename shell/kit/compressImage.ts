@@ -1,10 +1,13 @@
 // Turns a picture the user picked into a small JPEG data URL before it is stored in a row.
+import { formatNumber } from "./format";
+import { imagePixelSize } from "./imageHeader";
 
 export type CompressImageOptions = {
   maxBytes?: number; // largest source file accepted
   targetBytes?: number; // size aimed at
   maxDimension?: number; // longest side of the result, in pixels
   quality?: number; // first JPEG quality tried, 0 to 1
+  maxPixels?: number; // most pixels a source may have, read from its header before decoding
 };
 
 export const compressImageDefaults = {
@@ -12,6 +15,8 @@ export const compressImageDefaults = {
   targetBytes: 10 * 1024,
   maxDimension: 480,
   quality: 0.76,
+  // A 50-megapixel photo takes some 200 MB once decoded; a small file can claim far more.
+  maxPixels: 50_000_000,
 } as const;
 
 const laterQualities = [0.68, 0.58, 0.48, 0.4, 0.34];
@@ -47,6 +52,7 @@ export async function compressImageWith<Picture, Surface>(
   const targetBytes = options.targetBytes ?? compressImageDefaults.targetBytes;
   const maxDimension = options.maxDimension ?? compressImageDefaults.maxDimension;
   const quality = options.quality ?? compressImageDefaults.quality;
+  const maxPixels = options.maxPixels ?? compressImageDefaults.maxPixels;
 
   if (!file.type.startsWith("image/")) throw new Error("Sélectionnez un fichier image.");
   if (file.size > maxBytes) {
@@ -57,6 +63,14 @@ export async function compressImageWith<Picture, Surface>(
     bytes = await codec.read(file);
   } catch {
     throw new Error("L’image n’a pas pu être lue.");
+  }
+  const size = imagePixelSize(bytes);
+  if (!size) throw new Error("Le format de l’image n’est pas reconnu.");
+  if (size.width * size.height > maxPixels) {
+    throw new Error(
+      `L’image est trop grande (${formatNumber(size.width)} × ${formatNumber(size.height)} pixels) : ` +
+        `choisissez une image de ${formatNumber(maxPixels / 1_000_000)} millions de pixels au plus.`,
+    );
   }
   let decoded: Awaited<ReturnType<typeof codec.decode>>;
   try {

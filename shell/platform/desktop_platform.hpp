@@ -23,12 +23,17 @@ class DesktopPlatform {
 public:
     using RequestHandler = std::function<void(const std::string& name, const Json& args, Dispatcher::Reply reply)>;
     using StartupHook = std::function<void()>;  // throws on failure
+    // The page was lost (its web process ended) and is loaded again: whatever it held is gone.
+    using PageLost = std::function<void()>;
 
     virtual ~DesktopPlatform() = default;
 
     // Creates the window, runs the hook once, loads the page and runs the event loop until the
     // window is closed. Throws StartupHookFailed, or std::runtime_error when the start failed.
-    virtual void run(const ApplicationContext& context, const StartupHook& hook, RequestHandler onRequest) = 0;
+    // When the page's process ends unexpectedly, the window says so, calls onPageLost on the main
+    // thread and loads the page again.
+    virtual void run(const ApplicationContext& context, const StartupHook& hook, RequestHandler onRequest,
+                     PageLost onPageLost) = 0;
 
     // Runs work on the main thread, soon; callable from any thread.
     virtual void postToMain(std::function<void()> work) = 0;

@@ -28,6 +28,12 @@ public:
                                                   const std::vector<FileFilter>& filters) override;
     std::optional<std::filesystem::path> openFile(const std::string& title,
                                                   const std::vector<FileFilter>& filters) override;
+    // The question the chooser asks itself about a typed name that exists, in the same words.
+    bool confirmReplace(const std::filesystem::path& existing) override;
+
+    // Under automation with scripted answers, notes in their log something the window showed
+    // that a driver cannot see (a line "<kind>\t\t<text>"); nothing otherwise.
+    void noteShown(const char* kind, const std::string& text);
 
     // On the main thread: every waiting call answers "cancelled", now and from now on.
     void closeAll();
@@ -42,6 +48,8 @@ private:
                                                 const std::string& defaultName, const std::vector<FileFilter>& filters);
     std::optional<std::filesystem::path> scripted(const char* kind, const std::string& title,
                                                   const std::string& defaultName);
+    // Shows the dialog that `open` makes on the main thread and waits for its answer there or here.
+    std::optional<std::filesystem::path> waitFor(const std::shared_ptr<Request>& request, std::function<void()> open);
 
 
     PostToMain postToMain_;

@@ -65,5 +65,21 @@ TEST_F(GtkDialogsTest, ClosingTheWindowCancelsEveryDialog) {
     }
 }
 
+// The question about replacing a file is answered "keep it" when the window goes, like the chooser.
+TEST_F(GtkDialogsTest, ClosingTheWindowKeepsTheFileAskedAbout) {
+    GtkDialogs dialogs([this](std::function<void()> w) { post(std::move(w)); }, false);
+    auto asked = std::async(std::launch::async, [&] { return dialogs.confirmReplace("/tmp/recu.pdf"); });
+    while (dialogs.openCount() == 0) {
+        runPosted();
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    dialogs.closeAll();
+    EXPECT_FALSE(asked.get());
+    EXPECT_EQ(dialogs.openCount(), 0u);
+    EXPECT_FALSE(dialogs.confirmReplace("/tmp/recu.pdf"));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
 }  // namespace
 }  // namespace tavelune::shell

@@ -19,16 +19,29 @@
 #include "school/host_facing/content_policy.hpp"
 #include "shell/answer_pickup.hpp"
 #include "shell/drawing_environment.hpp"
+#include "shell/environment_settings.hpp"
 #include "shell/platform/desktop_platform.hpp"
 #include "shell/platform/embedded_assets.hpp"
 #include "shell/page_message.hpp"
 #include "shell/platform/gtk_dialogs.hpp"
+#include "shell/platform/page_menu.hpp"
+#include "shell/platform/page_prompts.hpp"
 
 namespace tavelune::shell {
 namespace {
 
 constexpr const char* kBridgeName = "tavelune";
 constexpr const char* kReapVariable = "TAVELUNE_REAP_CHILDREN";
+
+constexpr const char* kPageLost =
+    "L’affichage de Tavelune s’est arrêté de façon inattendue et a été rechargé. Reconnectez-vous pour "
+    "continuer : tout ce qui avait été enregistré est conservé.";
+constexpr const char* kPageLostMemory =
+    "L’affichage de Tavelune s’est arrêté faute de mémoire et a été rechargé. Reconnectez-vous pour "
+    "continuer : tout ce qui avait été enregistré est conservé.";
+constexpr const char* kPageLostAgain =
+    "L’affichage de Tavelune s’est arrêté avant d’avoir fini de se charger. Fermez Tavelune puis "
+    "relancez-le : tout ce qui avait été enregistré est conservé.";
 
 template <class T>
 struct GObjectDeleter {
@@ -124,10 +137,12 @@ public:
     explicit GtkPlatform(const PlatformOptions& options)
         : options_(options), dialogs_([this](std::function<void()> w) { postToMain(std::move(w)); }, options.automation) {}
 
-    void run(const ApplicationContext& context, const StartupHook& hook, RequestHandler onRequest) override {
+    void run(const ApplicationContext& context, const StartupHook& hook, RequestHandler onRequest,
+             PageLost onPageLost) override {
         context_ = &context;
         onRequest_ = std::move(onRequest);
-        if (!options_.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+        onPageLost_ = std::move(onPageLost);
+        clearInspectorEnvironment(options_.automation);
         // A display server that resets when its last client leaves refuses connections for a
         // moment (seen under Xvfb right after a restart or another instance closed): try for up
         // to two seconds.
@@ -167,6 +182,9 @@ public:
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkPlatform::onDecidePolicy), this);
         g_signal_connect(view_, "create", G_CALLBACK(&GtkPlatform::onCreate), this);
         g_signal_connect(view_, "close", G_CALLBACK(&GtkPlatform::onViewClose), this);
+        g_signal_connect(view_, "context-menu", G_CALLBACK(&onPageContextMenu), nullptr);
+        g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkPlatform::onPageProcessEnded), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkPlatform::onLoadChanged), this);
 
         window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         const WindowSettings& w = context.window;
@@ -182,9 +200,18 @@ public:
                                                       nullptr, nullptr));
         gtk_window_set_icon(window_, icon.get());
         g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPlatform::onDestroy), this);
-        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        notice_ = makeNoticeBar();
+        gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(notice_), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view_), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window_), column);
         dialogs_.setParent(window_);
+        prompts_ = {window_, w.title};
+        // Under automation the driver answers the engine's own prompts; its dialogs stay.
+        if (!options_.automation)
+            g_signal_connect(view_, "script-dialog", G_CALLBACK(&onPageScriptDialog), &prompts_);
         gtk_widget_show_all(GTK_WIDGET(window_));
+        gtk_widget_hide(GTK_WIDGET(notice_));
 
         try {
             hook();
@@ -193,7 +220,8 @@ public:
             throw StartupHookFailed(e.what());
         }
 
-        webkit_web_view_load_uri(view_, (context.pageOrigin + "/" + w.page).c_str());
+        pageUri_ = context.pageOrigin + "/" + w.page;
+        webkit_web_view_load_uri(view_, pageUri_.c_str());
         if (running_) gtk_main();
     }
 
@@ -309,6 +337,47 @@ private:
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+    // A bar above the page for what the window itself has to say; hidden until then.
+    GtkInfoBar* makeNoticeBar() {
+        auto* bar = GTK_INFO_BAR(gtk_info_bar_new());
+        gtk_info_bar_set_message_type(bar, GTK_MESSAGE_WARNING);
+        gtk_info_bar_set_show_close_button(bar, TRUE);
+        noticeText_ = GTK_LABEL(gtk_label_new(""));
+        gtk_label_set_line_wrap(noticeText_, TRUE);
+        gtk_label_set_xalign(noticeText_, 0);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), GTK_WIDGET(noticeText_));
+        g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar* b, gint, gpointer) { gtk_widget_hide(GTK_WIDGET(b)); }),
+                         nullptr);
+        return bar;
+    }
+
+    void showNotice(const char* text) {
+        gtk_label_set_text(noticeText_, text);
+        gtk_widget_show_all(GTK_WIDGET(notice_));
+        dialogs_.noteShown("notice", text);
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkPlatform*>(data)->pageLoaded_ = true;
+    }
+
+    // The page's process ended (out of memory, a crash, killed): the page is gone and with it the
+    // signed-in screen. The session goes too, the window says so and the page comes back at the
+    // sign-in screen. Saved data is in the database, untouched. A page that ends again before it
+    // has even loaded is not loaded in a loop.
+    static void onPageProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* self = static_cast<GtkPlatform*>(data);
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->window_) return;
+        if (self->onPageLost_) self->onPageLost_();
+        if (!self->pageLoaded_) {
+            self->showNotice(kPageLostAgain);
+            return;
+        }
+        self->pageLoaded_ = false;
+        self->showNotice(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? kPageLostMemory : kPageLost);
+        webkit_web_view_load_uri(self->view_, self->pageUri_.c_str());
+    }
+
     static void onViewClose(WebKitWebView*, gpointer data) {
         auto* self = static_cast<GtkPlatform*>(data);
         if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
@@ -341,6 +410,12 @@ private:
     GtkDialogs dialogs_;
     const ApplicationContext* context_ = nullptr;
     RequestHandler onRequest_;
+    PageLost onPageLost_;
+    PromptOwner prompts_;
+    std::string pageUri_;
+    bool pageLoaded_ = false;
+    GtkInfoBar* notice_ = nullptr;
+    GtkLabel* noticeText_ = nullptr;
     AnswerPickup pickup_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;

@@ -98,3 +98,12 @@ test("other files and undecodable pictures are refused in French", async () => {
   assert.equal(await failureInPage([1, 2, 3], "application/pdf"), "Sélectionnez un fichier image.");
   assert.equal(await failureInPage([1, 2, 3, 4, 5, 6, 7, 8], "image/png"), "Le format de l’image n’est pas reconnu.");
 });
+
+test("a picture of 20,000 × 20,000 pixels is refused from its header, before the web view decodes it", async () => {
+  const be32 = (n) => [(n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
+  const header = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, ...be32(13), 0x49, 0x48, 0x44, 0x52, ...be32(20000), ...be32(20000), 8, 6, 0, 0, 0];
+  assert.equal(
+    await failureInPage(header, "image/png"),
+    "L’image est trop grande (20.000 × 20.000 pixels) : choisissez une image de 50 millions de pixels au plus.",
+  );
+});

@@ -208,6 +208,28 @@ describe("importing a template file", () => {
     expect(host.callsOf("certificates.save")[0]).toMatchObject({ id: 4, source_file_name: "nouveau.md" });
   });
 
+  it("refuses a file over 10 MiB before reading or sending it, and takes one of exactly 10 MiB", async () => {
+    const props = await shown();
+    host.on("certificates.readFile", { text: "Texte" });
+    const read = vi.spyOn(FileReader.prototype, "readAsDataURL");
+    const sized = (bytes: number) => {
+      const file = new File(["x"], "grand.txt");
+      Object.defineProperty(file, "size", { value: bytes });
+      return file;
+    };
+    choose(sized(10 * 1024 * 1024 + 1));
+    await waitFor(() =>
+      expect(props.notify).toHaveBeenCalledWith("Ce fichier modèle est trop volumineux (10 Mo au plus).", "error"),
+    );
+    expect(read).not.toHaveBeenCalled();
+    expect(host.callsOf("certificates.readFile")).toEqual([]);
+    expect(body().value).toBe(seed.body);
+
+    choose(sized(10 * 1024 * 1024));
+    await waitFor(() => expect(host.callsOf("certificates.readFile")).toHaveLength(1));
+    await waitFor(() => expect(body().value).toBe("Texte"));
+  });
+
   it("shows the host's refusal and keeps the form", async () => {
     const props = await shown();
     host.fail("certificates.readFile", "Format non pris en charge. Utilisez un fichier DOCX, TXT ou MD.");

@@ -97,6 +97,11 @@ function enrollmentLabel(row: CertificateEnrollmentRow): string {
   return row.registration_number + " · " + row.last_name + " " + (row.first_name ?? "") + " · " + row.class_name;
 }
 
+// The host reads template files up to this size; a larger one is refused here, before it is read
+// and sent, in the host's own words.
+export const maxTemplateFileBytes = 10 * 1024 * 1024;
+export const templateFileTooLarge = "Ce fichier modèle est trop volumineux (10 Mo au plus).";
+
 // The chosen file's bytes as base64, for the host to read.
 function readBase64(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -150,6 +155,7 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
     const input = event.target;
     const file = input.files?.[0];
     try {
+      if (file && file.size > maxTemplateFileBytes) throw new Error(templateFileTooLarge);
       const answer = await invokeHost<{ text: string }>(
         "certificates.readFile",
         file ? { fileName: file.name, content: await readBase64(file) } : {},
