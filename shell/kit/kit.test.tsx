@@ -70,6 +70,40 @@ describe("Modal", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it("puts the focus on its first field when it opens, leaving a field that took it first", () => {
+    render(<button type="button">Inscrire / réinscrire</button>);
+    screen.getByRole("button", { name: "Inscrire / réinscrire" }).focus();
+    const { unmount } = render(
+      <Modal title="Inscription" onClose={() => {}}>
+        <div className="segmented">
+          <button type="button">Nouvel élève</button>
+        </div>
+        <input type="hidden" name="token" />
+        <input type="file" hidden aria-label="Photo" />
+        <input aria-label="Désactivé" disabled />
+        <input aria-label="Matricule" />
+        <input aria-label="Nom" />
+      </Modal>,
+    );
+    expect(screen.getByLabelText("Matricule")).toHaveFocus();
+    unmount();
+
+    render(
+      <Modal title="Profil" onClose={() => {}}>
+        <select aria-label="Sexe" />
+        <input aria-label="Nom" autoFocus />
+      </Modal>,
+    );
+    expect(screen.getByLabelText("Nom")).toHaveFocus();
+  });
+
+  it("without a field takes the focus itself, away from the button that opened it", () => {
+    render(<button type="button">Supprimer l’élève</button>);
+    screen.getByRole("button", { name: "Supprimer l’élève" }).focus();
+    render(<ConfirmDialog title="Supprimer" message="Sûr ?" onConfirm={() => {}} onClose={() => {}} />);
+    expect(document.querySelector(".modal")).toHaveFocus();
+  });
+
   it("shows its title, subtitle and width", () => {
     const { panel } = open();
     expect(screen.getByRole("heading", { level: 2, name: "Nouvel élève" })).toBeInTheDocument();
