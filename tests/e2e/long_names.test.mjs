@@ -54,7 +54,7 @@ function layoutFaults(app, { shown = [], boxes = [], oneLine = [], names = [] })
          const r = e.getBoundingClientRect();
          if (r.width < 1) { faults.push("not drawn: " + label(e)); continue; }
          if (!inside(r, { left: 0, right: window.innerWidth })) faults.push("outside the window: " + label(e));
-         const wrap = e.closest(".table-wrap");
+         const wrap = e.parentElement.closest(".table-wrap");
          if (wrap && !inside(r, visibleBox(wrap))) faults.push("outside its table's view: " + label(e));
          const card = e.closest(".card, .student-folder, .modal, .stat-card");
          if (card && !inside(r, card.getBoundingClientRect())) faults.push("outside its card: " + label(e));
