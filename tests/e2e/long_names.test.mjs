@@ -118,9 +118,12 @@ async function checkAtBothSizes(app, problems, what, measures, { before } = {}) 
     await resize(app, size);
     if (before) await before(size);
     const faults = [...(await layoutFaults(app, measures)), ...(await tileFaults(app))];
+    const first = measures.shown?.[0] ?? measures.boxes?.at(-1);
+    if (first) await app.script("document.querySelector(arguments[0])?.scrollIntoView({ block: 'center' })", [first]);
     await shot(app, `build/e2e-shots/long-names-${what}-${size.width}.png`);
     problems.push(...faults.map((fault) => `${what} at ${size.width} × ${size.height}: ${fault}`));
   }
+  await app.script("document.querySelector('.workspace').scrollTop = 0; document.querySelectorAll('.modal-body').forEach((b) => (b.scrollTop = 0));");
   await resize(app, sizes[0]);
 }
 
@@ -320,6 +323,11 @@ test("long names, large amounts and portrait photos fit every list, tile and fra
       if (wrong.length > 0) problems.push(`gallery at ${size.width}: photo placed ${JSON.stringify(placed)}`);
     }
     await shot(app, "build/e2e-shots/long-names-gallery.png");
+    for (const size of sizes) {
+      await resize(app, size);
+      const faults = await layoutFaults(app, { boxes: [".photo-card-info"] });
+      problems.push(...faults.map((fault) => `gallery at ${size.width}: ${fault}`));
+    }
     assert.deepEqual(problems, []);
   } finally {
     await app.stop();
