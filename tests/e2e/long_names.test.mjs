@@ -83,6 +83,8 @@ function layoutFaults(app, { shown = [], boxes = [], oneLine = [], names = [] })
          const tooltip = e.closest("[title]")?.title ?? "";
          const own = e.cloneNode(true);
          own.querySelectorAll("small").forEach((small) => small.remove());
+         // Cut or not, a name keeps room enough to be read.
+         if (e.getBoundingClientRect().width < Math.min(72, e.scrollWidth)) faults.push("squeezed to " + Math.round(e.getBoundingClientRect().width) + " px: " + label(e));
          if (cut && !tooltip.includes(own.textContent.trim())) faults.push("cut without its whole text in a tooltip: " + label(e));
        }
      }
