@@ -340,3 +340,38 @@ describe("small pieces", () => {
     expect(cards[1].className).toBe("stat-card red");
   });
 });
+
+describe("StatCard", () => {
+  it("steps a long value's size down until it fits its column, then puts the unit under the figure", () => {
+    // The value's width at each size, and the column's.
+    const widths: Record<string, number> = { "": 300, "1.15rem": 260, "1rem": 230, "0.9rem": 205, "0.8rem": 180 };
+    let room = 210;
+    const isValue = (element: Element) => element.tagName === "STRONG";
+    const scroll = vi
+      .spyOn(Element.prototype, "scrollWidth", "get")
+      .mockImplementation(function (this: Element) {
+        return isValue(this) ? widths[(this as HTMLElement).style.fontSize] : 0;
+      });
+    const client = vi.spyOn(Element.prototype, "clientWidth", "get").mockImplementation(function (this: Element) {
+      return isValue(this) ? room : 0;
+    });
+    try {
+      const { rerender } = render(<StatCard label="Solde" value="-999.999.999.999 Ar" />);
+      const value = screen.getByText("-999.999.999.999 Ar");
+      expect(value.style.fontSize).toBe("0.9rem");
+      expect(value).not.toHaveClass("wrapped");
+
+      room = 100;
+      rerender(<StatCard label="Solde" value="-999.999.999.998 Ar" />);
+      expect(value).toHaveClass("wrapped");
+
+      room = 400;
+      rerender(<StatCard label="Solde" value="12 Ar" />);
+      expect(value.style.fontSize).toBe("");
+      expect(value).not.toHaveClass("wrapped");
+    } finally {
+      scroll.mockRestore();
+      client.mockRestore();
+    }
+  });
+});
