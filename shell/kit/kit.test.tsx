@@ -81,6 +81,7 @@ describe("Modal", () => {
         <input type="hidden" name="token" />
         <input type="file" hidden aria-label="Photo" />
         <input aria-label="Désactivé" disabled />
+        <select aria-label="Reçu" data-no-first-focus />
         <input aria-label="Matricule" />
         <input aria-label="Nom" />
       </Modal>,
