@@ -71,6 +71,41 @@ describe("Modal", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
+  it("puts the focus on its first field when it opens, leaving a field that took it first", () => {
+    render(<button type="button">Inscrire / réinscrire</button>);
+    screen.getByRole("button", { name: "Inscrire / réinscrire" }).focus();
+    const { unmount } = render(
+      <Modal title="Inscription" onClose={() => {}}>
+        <div className="segmented">
+          <button type="button">Nouvel élève</button>
+        </div>
+        <input type="hidden" name="token" />
+        <input type="file" hidden aria-label="Photo" />
+        <input aria-label="Désactivé" disabled />
+        <select aria-label="Reçu" data-no-first-focus />
+        <input aria-label="Matricule" />
+        <input aria-label="Nom" />
+      </Modal>,
+    );
+    expect(screen.getByLabelText("Matricule")).toHaveFocus();
+    unmount();
+
+    render(
+      <Modal title="Profil" onClose={() => {}}>
+        <select aria-label="Sexe" />
+        <input aria-label="Nom" autoFocus />
+      </Modal>,
+    );
+    expect(screen.getByLabelText("Nom")).toHaveFocus();
+  });
+
+  it("without a field takes the focus itself, away from the button that opened it", () => {
+    render(<button type="button">Supprimer l’élève</button>);
+    screen.getByRole("button", { name: "Supprimer l’élève" }).focus();
+    render(<ConfirmDialog title="Supprimer" message="Sûr ?" onConfirm={() => {}} onClose={() => {}} />);
+    expect(document.querySelector(".modal")).toHaveFocus();
+  });
+
   it("shows its title, subtitle and width", () => {
     const { panel } = open();
     expect(screen.getByRole("heading", { level: 2, name: "Nouvel élève" })).toBeInTheDocument();
@@ -337,5 +372,40 @@ describe("small pieces", () => {
     expect(cards[0].querySelector(".stat-icon svg")).toHaveAttribute("width", "22");
     expect(cards[0]).toHaveTextContent("Élèves1.250cette année");
     expect(cards[1].className).toBe("stat-card red");
+  });
+});
+
+describe("StatCard", () => {
+  it("steps a long value's size down until it fits its column, then puts the unit under the figure", () => {
+    // The value's width at each size, and the column's.
+    const widths: Record<string, number> = { "": 300, "1.15rem": 260, "1rem": 230, "0.9rem": 205, "0.8rem": 180 };
+    let room = 210;
+    const isValue = (element: Element) => element.tagName === "STRONG";
+    const scroll = vi
+      .spyOn(Element.prototype, "scrollWidth", "get")
+      .mockImplementation(function (this: Element) {
+        return isValue(this) ? widths[(this as HTMLElement).style.fontSize] : 0;
+      });
+    const client = vi.spyOn(Element.prototype, "clientWidth", "get").mockImplementation(function (this: Element) {
+      return isValue(this) ? room : 0;
+    });
+    try {
+      const { rerender } = render(<StatCard label="Solde" value="-999.999.999.999 Ar" />);
+      const value = screen.getByText("-999.999.999.999 Ar");
+      expect(value.style.fontSize).toBe("0.9rem");
+      expect(value).not.toHaveClass("wrapped");
+
+      room = 100;
+      rerender(<StatCard label="Solde" value="-999.999.999.998 Ar" />);
+      expect(value).toHaveClass("wrapped");
+
+      room = 400;
+      rerender(<StatCard label="Solde" value="12 Ar" />);
+      expect(value.style.fontSize).toBe("");
+      expect(value).not.toHaveClass("wrapped");
+    } finally {
+      scroll.mockRestore();
+      client.mockRestore();
+    }
   });
 });

@@ -122,7 +122,7 @@ export function DashboardScreen({ user, activeYear: year, refreshKey }: ScreenPr
                   {payments.rows.map((line) => (
                     <li key={line.id}>
                       <span className="activity-dot" aria-hidden="true" />
-                      <div>
+                      <div title={line.student ?? undefined}>
                         <strong>{line.student}</strong>
                         <small>{line.category + " · " + formatDate(line.payment_date)}</small>
                       </div>

@@ -184,7 +184,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
               const name = pupilName(row);
               return (
                 <tr key={row.enrollment_id}>
-                  <td>
+                  <td className="grade-pupil">
                     <strong>{name}</strong>
                     <small>{row.registration_number}</small>
                   </td>
@@ -215,7 +215,7 @@ export function GradeEntryScreen({ activeYear: year, refreshKey, refresh, notify
                       onChange={(event) => edit(row, "coefficient", event.target.value)}
                     />
                   </td>
-                  <td>
+                  <td className="grade-appreciation">
                     <TextInput
                       type="text"
                       aria-label={"Appréciation de " + name}

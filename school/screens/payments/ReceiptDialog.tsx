@@ -78,6 +78,7 @@ export function ReceiptDialog({
           <SelectField
             label="Paiement"
             name="receipt"
+            data-no-first-focus
             value={selection.key}
             onValue={pick}
             choices={receipts}

@@ -74,10 +74,10 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
             <code>{receipt.receipt_number}</code>
           </td>
           <td>{formatDate(receipt.payment_date)}</td>
-          <td>
+          <td className="receipt-student" title={receipt.student ?? undefined}>
             <strong>{receipt.student}</strong>
           </td>
-          <td>
+          <td className="receipt-class" title={receipt.class_name ?? undefined}>
             <Badge tone="blue">{receipt.class_name}</Badge>
           </td>
           <td className="receipt-labels" title={receipt.categories.join(" · ")}>

@@ -50,6 +50,7 @@ type PupilRowProps = Omit<PupilActions, "photosKnown"> & {
 };
 
 const PupilRow = memo(function PupilRow({ row, photos, writable, onEdit, onRemove }: PupilRowProps) {
+  const fullName = `${row.last_name} ${row.first_name ?? ""}`;
   return (
     <tr className="pupil-row windowed-row">
       <td>
@@ -66,12 +67,14 @@ const PupilRow = memo(function PupilRow({ row, photos, writable, onEdit, onRemov
       <td>
         <code>{row.registration_number}</code>
       </td>
-      <td className="student-name">
-        <strong>{`${row.last_name} ${row.first_name ?? ""}`}</strong>
+      <td className="student-name" title={fullName}>
+        <strong>{fullName}</strong>
         <small>{row.gender ?? ""}</small>
       </td>
       <td>{formatDate(row.birth_date)}</td>
-      <td>{row.guardian_name || "—"}</td>
+      <td className="student-guardian" title={row.guardian_name || undefined}>
+        <span>{row.guardian_name || "—"}</span>
+      </td>
       <td>{row.guardian_phone || "—"}</td>
       <td className="student-actions">
         {writable ? (

@@ -146,6 +146,20 @@ describe("StudentsScreen", () => {
     expect(screen.getByText("3 élève(s) inscrit(s) en 2025–2026")).toBeInTheDocument();
   });
 
+  it("carries a pupil's and a guardian's whole names in the tooltips of their cells", async () => {
+    const lastName = "RAKOTOARIMANANA ANDRIAMAHEFA";
+    const firstName = "Fanomezantsoa Tsiorinirina Miarantsoa Herinjaka Nomena";
+    const guardian = "RANDRIANASOLOARIMANANA Andriamanalina Tahiry";
+    host.on("students.list", [
+      pupil({ id: 9, last_name: lastName, first_name: firstName, guardian_name: guardian, class_id: 21, class_name: "6e A", enrollment_id: 109 }),
+    ]);
+    await show(screenProps({ actualActiveYear: open }));
+    fireEvent.click(folderHeader("6e A"));
+    const row = (await screen.findByText(`${lastName} ${firstName}`)).closest("tr") as HTMLTableRowElement;
+    expect(row.querySelector(".student-name")).toHaveAttribute("title", `${lastName} ${firstName}`);
+    expect(row.querySelector(".student-guardian")).toHaveAttribute("title", guardian);
+  });
+
   it("shows a closed year read-only and warns about a year without class", async () => {
     const { view, props } = await show(screenProps({ actualActiveYear: open, viewedYear: closed }));
     expect(host.callsOf("students.list")).toEqual([{ yearId: 3 }]);
