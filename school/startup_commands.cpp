@@ -1,7 +1,6 @@
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/drawing_environment.hpp"
-#include "storage/errors.hpp"
 #include "storage/maintenance.hpp"
 #include "storage/years.hpp"
 
@@ -43,13 +42,7 @@ void registerStartupCommands(shell::CommandTable& table) {
     table.add({"app.start", shell::Access::Public, shell::Runs::Write, {},
                [](const Json&, shell::CommandEnv& env) -> Json {
                    env.session.signOut();
-                   try {
-                       env.db.open();
-                   } catch (const std::exception& e) {
-                       // The page's fatal screen: where the data are, then the cause (in French at the boundary).
-                       throw AppError("Ouverture de la base de données impossible (" + env.db.file().string() +
-                                      ") : " + e.what());
-                   }
+                   env.db.open();
                    Json activeYear = storage::getActiveYear(env.db);
                    Json answer = {{"activeYear", activeYear},
                                   {"backgroundColor", backgroundColor(env.db)},

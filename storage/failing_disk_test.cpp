@@ -81,7 +81,7 @@ std::string startFailure(const fs::path& dataDir) {
     try {
         db.open();
     } catch (const std::exception& e) {
-        return userFailureText(AppError(std::string("Ouverture de la base de données impossible : ") + e.what()));
+        return userFailureText(e);
     }
     return "(opened)";
 }
@@ -92,7 +92,7 @@ TEST(FailingDisk, AFullDiskAtStartIsNamedAsSuch) {
     const fs::path dataDir = disk.path() / "donnees";
     leaveASchoolIn(dataDir);
     disk.fill();
-    EXPECT_EQ(startFailure(dataDir), "Ouverture de la base de données impossible : disque plein.");
+    EXPECT_EQ(startFailure(dataDir), "Disque plein.");
 }
 
 TEST(FailingDisk, AReadOnlyDiskAtStartIsNamedAndDoesNotStopTheStart) {
@@ -108,8 +108,8 @@ TEST(FailingDisk, AReadOnlyDiskAtStartIsNamedAndDoesNotStopTheStart) {
     DataFolderLock existing(dataDir);
     EXPECT_TRUE(existing.held());
     EXPECT_NO_THROW(DataFolderLock{neverCreated});
-    EXPECT_EQ(startFailure(dataDir), "Ouverture de la base de données impossible : support en lecture seule.");
-    EXPECT_EQ(startFailure(neverCreated), "Ouverture de la base de données impossible : support en lecture seule.");
+    EXPECT_EQ(startFailure(dataDir), "Support en lecture seule.");
+    EXPECT_EQ(startFailure(neverCreated), "Support en lecture seule.");
 }
 
 TEST(FailingDisk, AWriteOnAFullDiskFailsWithItsCauseAndLosesNothingAlreadySaved) {

@@ -103,7 +103,7 @@ test("a read-only data disk at start opens the window on the fatal screen with i
     app = await startApp({ dataHome });
     await app.waitFor(".fatal-screen pre", 30000);
     const text = await app.script("return document.querySelector('.fatal-screen pre').textContent");
-    assert.match(text, /^Ouverture de la base de données impossible \(.*tavelune\.db\) : support en lecture seule\.$/);
+    assert.equal(text, "Support en lecture seule.");
     assert.equal(await app.closeWindow(), 0);
   } finally {
     await app?.stop();
