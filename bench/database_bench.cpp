@@ -47,7 +47,7 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 // One INSERT through the write queue, as every save does: hand-off to the writer thread, the
-// statement, the commit in WAL mode with synchronous = NORMAL, and the answer back.
+// statement, the commit in WAL mode with synchronous = FULL (the log synced), and the answer back.
 void BM_WriteThroughQueue(benchmark::State& state) {
     TempDatabase temp;
     std::vector<double> times;

@@ -119,7 +119,13 @@ int run_host(int argc, char** argv, const HostOptions& options) {
 
     const auto maintenance = options.startupHook
                                  ? options.startupHook
-                                 : std::function<void()>([&] { storage::finalizePendingMaintenance(dataDir); });
+                                 : std::function<void()>([&] {
+                                       storage::finalizePendingMaintenance(dataDir, [](const std::filesystem::path& live) {
+                                           storage::Connection trial(live);
+                                           trial.applySettings();
+                                           school::runSchoolOpenSequence(trial);
+                                       });
+                                   });
     const auto hook = [&] {
         maintenance();
         // The page's first command opens the database: open it now, while the web view starts, once

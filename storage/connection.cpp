@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "storage/errors.hpp"
 
@@ -104,18 +107,52 @@ Json columnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
+// "file:" URI of a path, with the characters that URIs reserve escaped.
+std::string fileUri(const std::filesystem::path& file) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char ch : std::filesystem::absolute(file).string()) {
+        if (ch == '%' || ch == '?' || ch == '#' || ch < 0x20 || ch == 0x7f) {
+            uri += '%';
+            uri += hex[ch >> 4];
+            uri += hex[ch & 0xf];
+        } else {
+            uri += static_cast<char>(ch);
+        }
+    }
+    return uri;
+}
+
 }  // namespace
 
-Connection::Connection(const std::filesystem::path& file) {
+Connection::Connection(const std::filesystem::path& file, ReadOnlyCopy) {
+    const std::string uri = fileUri(file) + "?immutable=1";
+    const int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const DatabaseError error = db_ ? DatabaseError::of(db_) : DatabaseError(rc, sqlite3_errstr(rc));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw error;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+Connection::Connection(const std::filesystem::path& file) : folder_(file.has_parent_path() ? file.parent_path() : "") {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // A folder that cannot be made (a read-only disk) says so, rather than that the file is missing.
+    if (ec) throw DatabaseError(SQLITE_CANTOPEN, "unable to open database file", ec.value());
     const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+        // A file that could not be created in a folder that takes no writing: that is the cause.
+        if ((rc & 0xff) == SQLITE_CANTOPEN && file.has_parent_path() && ::access(file.parent_path().c_str(), W_OK) != 0)
+            systemError = errno;
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw DatabaseError(rc, message);
+        throw DatabaseError(rc, message, systemError);
     }
     sqlite3_extended_result_codes(db_, 1);
 }
@@ -126,7 +163,8 @@ void Connection::applySettings() {
     execute("PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs));
     execute("PRAGMA foreign_keys = ON");
     execute("PRAGMA journal_mode = WAL");
-    execute("PRAGMA synchronous = NORMAL");
+    // FULL: in WAL mode the log is synced at every commit, so an answered write survives a power cut.
+    execute("PRAGMA synchronous = FULL");
 }
 
 void Connection::waitWhileBusy(int timeoutMs, std::function<bool()> stopWaiting) {
@@ -148,7 +186,14 @@ int Connection::onBusy(void* data, int attempt) {
     return 1;
 }
 
-void Connection::fail() const { throw DatabaseError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
+void Connection::fail() const {
+    const int code = sqlite3_extended_errcode(db_);
+    int systemError = sqlite3_system_errno(db_);
+    // The log or its index could not be made beside the database: a folder that takes no writing
+    // (a read-only disk) is the cause, not the missing file.
+    if (systemError == ENOENT && !folder_.empty() && ::access(folder_.c_str(), W_OK) != 0) systemError = errno;
+    throw DatabaseError(code, sqlite3_errmsg(db_), systemError);
+}
 
 sqlite3_stmt* Connection::prepare(const std::string& sql, const Json& params) const {
     sqlite3_stmt* raw = nullptr;
@@ -248,7 +293,7 @@ void Connection::exec(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : sqlite3_errmsg(db_);
         sqlite3_free(message);
-        throw DatabaseError(sqlite3_extended_errcode(db_), text);
+        throw DatabaseError(sqlite3_extended_errcode(db_), text, sqlite3_system_errno(db_));
     }
 }
 

@@ -47,6 +47,9 @@ private:
 class Connection {
 public:
     explicit Connection(const std::filesystem::path& file);
+    // A file read and never written, that nobody else changes meanwhile (a copy being checked).
+    struct ReadOnlyCopy {};
+    Connection(const std::filesystem::path& file, ReadOnlyCopy);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -80,6 +83,7 @@ private:
     static int onBusy(void* self, int attempt);
 
     sqlite3* db_ = nullptr;
+    std::filesystem::path folder_;  // where SQLite makes the log and its index
     int busyWaitMs_ = 0;
     std::function<bool()> stopWaiting_;
     std::chrono::steady_clock::time_point busySince_;

@@ -34,7 +34,7 @@ TEST_F(ConnectionTest, CreatesTheFolderAndAppliesTheSettings) {
     EXPECT_EQ(c().select("PRAGMA busy_timeout")[0]["timeout"], 10000);
     EXPECT_EQ(c().select("PRAGMA foreign_keys")[0]["foreign_keys"], 1);
     EXPECT_EQ(c().select("PRAGMA journal_mode")[0]["journal_mode"], "wal");
-    EXPECT_EQ(c().select("PRAGMA synchronous")[0]["synchronous"], 1);  // NORMAL
+    EXPECT_EQ(c().select("PRAGMA synchronous")[0]["synchronous"], 2);  // FULL: every commit reaches the disk
 }
 
 TEST_F(ConnectionTest, DollarParametersBindByTheirNumber) {

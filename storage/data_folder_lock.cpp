@@ -38,6 +38,10 @@ bool sameFile(int fd, const std::filesystem::path& file) {
     return ::fstat(fd, &a) == 0 && ::stat(file.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool refusesWriting(int error) {
+    return error == EROFS || error == EACCES || error == EPERM || error == ENOENT || error == ENOSPC || error == EDQUOT;
+}
+
 [[noreturn]] void failLock(const std::filesystem::path& file, int error) {
     throw AppError("Verrouillage du dossier de données impossible (" + file.string() + ") : " + osErrorText(error));
 }
@@ -51,8 +55,15 @@ DataFolderLock::DataFolderLock(Key, const std::filesystem::path& dataDir, Start 
     : file_(dataDir / kDataFolderLockFileName) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec) throw AppError(osErrorText(ec));
+    if (ec && !instance) throw AppError(osErrorText(ec));
     fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 && instance && refusesWriting(errno)) {
+        // A folder where nothing can be written (read-only disk or rights): the shared lock needs
+        // only reading; without a lock file nothing can replace the data here either. The program
+        // then starts and the page shows why the database cannot be opened.
+        fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return;
+    }
     if (fd_ < 0) failLock(file_, errno);
     const int error =
         start == Start::SharedWaiting ? lockWholeFile(fd_, F_RDLCK, true) : lockWholeFile(fd_, F_WRLCK, false);

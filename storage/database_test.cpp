@@ -129,7 +129,7 @@ TEST_F(DatabaseTest, ReaderAndWriterConnectionsGetTheSameSettings) {
                     {"journal_mode", select("PRAGMA journal_mode")[0]["journal_mode"]},
                     {"synchronous", select("PRAGMA synchronous")[0]["synchronous"]}};
     };
-    const Json expected{{"busy_timeout", 10000}, {"foreign_keys", 1}, {"journal_mode", "wal"}, {"synchronous", 1}};
+    const Json expected{{"busy_timeout", 10000}, {"foreign_keys", 1}, {"journal_mode", "wal"}, {"synchronous", 2}};
     EXPECT_EQ(settings([&](const char* sql) { return db.select(sql); }), expected);
     // The writer waits through its own busy handler (it stops waiting when the database closes),
     // for the same time.

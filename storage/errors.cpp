@@ -1,12 +1,36 @@
 #include "storage/errors.hpp"
 
+#include <sqlite3.h>
+
 #include <regex>
 
 namespace tavelune::storage {
 
-DatabaseError::DatabaseError(int code, const std::string& sqliteMessage)
-    : AppError("error returned from database: (code: " + std::to_string(code) + ") " + sqliteMessage),
-      code_(code) {}
+namespace {
+
+// Failures whose cause is the file system's: reading or writing (I/O), a full disk, a file that
+// cannot be opened.
+bool namesAFileFailure(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+}
+
+std::string withSystemError(int code, const std::string& message, int systemError) {
+    if (systemError <= 0 || !namesAFileFailure(code)) return message;
+    return message + " (os error " + std::to_string(systemError) + ")";
+}
+
+}  // namespace
+
+DatabaseError::DatabaseError(int code, const std::string& sqliteMessage, int systemError)
+    : AppError("error returned from database: (code: " + std::to_string(code) + ") " +
+               withSystemError(code, sqliteMessage, systemError)),
+      code_(code),
+      systemError_(namesAFileFailure(code) && systemError > 0 ? systemError : 0) {}
+
+DatabaseError DatabaseError::of(sqlite3* db) {
+    return DatabaseError(sqlite3_extended_errcode(db), sqlite3_errmsg(db), sqlite3_system_errno(db));
+}
 
 std::string databaseErrorText(const std::exception_ptr& error) {
     if (!error) return kUnknownDatabaseError;

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+struct sqlite3;
+
 namespace tavelune {
 
 // Every failure that reaches a user carries its final French sentence as what().
@@ -14,14 +16,20 @@ public:
 namespace storage {
 
 // A failure reported by SQLite, worded "error returned from database: (code: N) message" so that
-// callers can recognise "UNIQUE", "FOREIGN KEY" and the busy codes in the text alone.
+// callers can recognise "UNIQUE", "FOREIGN KEY" and the busy codes in the text alone. A failed
+// read, write or opening of a file also names the system's error, " (os error 28)" after SQLite's
+// message, since "disk I/O error" alone does not say whether the disk is full or read-only.
 class DatabaseError : public AppError {
 public:
-    DatabaseError(int code, const std::string& sqliteMessage);
+    DatabaseError(int code, const std::string& sqliteMessage, int systemError = 0);
+    // The connection's last failure.
+    static DatabaseError of(sqlite3* db);
     int code() const { return code_; }
+    int systemError() const { return systemError_; }  // 0 when none was named
 
 private:
     int code_;
+    int systemError_ = 0;
 };
 
 inline constexpr const char* kUnknownDatabaseError = "Erreur inconnue de la base de données.";

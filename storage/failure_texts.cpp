@@ -100,7 +100,39 @@ std::string databaseCause(int code, const std::string& sqliteMessage) {
     if (contains(sqliteMessage, "FOREIGN KEY constraint") || code == 787) return "donnée liée introuvable ou encore utilisée";
     if (contains(sqliteMessage, "NOT NULL constraint") || code == 1299) return "valeur obligatoire manquante";
     if (contains(sqliteMessage, "CHECK constraint") || code == 275) return "valeur hors des limites permises";
-    switch (code & 0xff) {
+    // A file failure that names the system's error says what happened to the disk.
+    static const std::regex systemError(R"( \(os error (\d+)\)$)");
+    std::smatch found;
+    const int primary = code & 0xff;
+    if ((primary == 10 || primary == 13 || primary == 14) && std::regex_search(sqliteMessage, found, systemError)) {
+        const int error = std::stoi(found[1].str());
+        switch (error) {
+            case ENOSPC:
+            case EDQUOT:
+            case EFBIG:
+            case EROFS:
+            case EACCES:
+            case EPERM:
+            case ENOENT:
+            case ENOTDIR:
+            case EISDIR:
+            case ENOMEM:
+            case EIO: return systemCause(error);
+            default: break;
+        }
+    }
+    switch (code) {
+        // The shared-memory index beside the log cannot grow or be mapped: a full disk, as a rule.
+        case 4874: return "disque plein";
+        case 5386: return "disque plein ou mémoire insuffisante";
+        // Writing, syncing or truncating a file: the disk refused to keep the data.
+        case 778:
+        case 1034:
+        case 1290:
+        case 1546: return "écriture sur le disque impossible";
+        default: break;
+    }
+    switch (primary) {
         case 5: return "base de données occupée, réessayez dans un instant";
         case 6: return "base de données verrouillée, réessayez dans un instant";
         case 8: return "base de données en lecture seule";

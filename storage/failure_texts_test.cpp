@@ -60,6 +60,40 @@ TEST(FailureTextsTest, DatabaseCausesAreFrenchAndNameTheField) {
     for (const auto& c : cases) EXPECT_EQ(databaseCause(c.code, c.message), c.cause) << c.code << " " << c.message;
 }
 
+TEST(FailureTextsTest, FileFailuresOfTheDatabaseNameWhatHappenedToTheDisk) {
+    struct Case {
+        int code;
+        int systemError;
+        const char* message;
+        const char* cause;
+    };
+    const Case cases[] = {
+        // The shared-memory index beside the log, at start, on a full disk.
+        {4874, 28, "disk I/O error", "disque plein"},
+        {4874, 0, "disk I/O error", "disque plein"},
+        {5386, 0, "disk I/O error", "disque plein ou mémoire insuffisante"},
+        {4618, 30, "disk I/O error", "support en lecture seule"},
+        {13, 0, "database or disk is full", "disque plein"},
+        // Writing while the disk has become read-only or full.
+        {778, 30, "disk I/O error", "support en lecture seule"},
+        {778, 28, "disk I/O error", "disque plein"},
+        {1034, 5, "disk I/O error", "erreur de lecture ou d’écriture sur le disque"},
+        {778, 0, "disk I/O error", "écriture sur le disque impossible"},
+        {14, 13, "unable to open database file", "accès refusé"},
+        {14, 30, "unable to open database file", "support en lecture seule"},
+        {8, 0, "attempt to write a readonly database", "base de données en lecture seule"},
+        {1288, 0, "attempt to write a readonly database", "base de données en lecture seule"},
+    };
+    for (const auto& c : cases) {
+        const DatabaseError error(c.code, c.message, c.systemError);
+        EXPECT_EQ(userFailureText(error), causeSentence(c.cause)) << c.code << " " << c.systemError;
+    }
+    // Only a file failure names the system's error: a busy database keeps SQLite's text alone.
+    EXPECT_STREQ(DatabaseError(778, "disk I/O error", 30).what(), "error returned from database: (code: 778) disk I/O error (os error 30)");
+    EXPECT_STREQ(DatabaseError(5, "database is locked", 30).what(), "error returned from database: (code: 5) database is locked");
+    EXPECT_EQ(DatabaseError(5, "database is locked", 30).systemError(), 0);
+}
+
 TEST(FailureTextsTest, NetworkCausesAreShortFrenchPhrases) {
     EXPECT_EQ(networkCause(NetworkFailure::HostNotFound), "serveur introuvable");
     EXPECT_EQ(networkCause(NetworkFailure::TimedOut), "délai dépassé");

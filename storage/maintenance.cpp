@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,8 @@
 #include "storage/errors.hpp"
 #include "storage/maintenance_files.hpp"
 #include "storage/maintenance_snapshot.hpp"
+#include "storage/failure_texts.hpp"
+#include "storage/school_file_check.hpp"
 
 namespace tavelune::storage {
 namespace {
@@ -73,19 +77,44 @@ bool sameEntry(const fs::path& a, const fs::path& b) {
     return !ea && !eb && ca == cb;
 }
 
-// A backup written over the database, its logs, or one of the maintenance files would destroy
-// data or schedule a reset or a restore.
-void refuseOwnFiles(const fs::path& dataDir, const fs::path& live, const fs::path& destination) {
+// The program's own files in its data folder: the database with its logs and the maintenance files.
+std::vector<fs::path> ownFiles(const fs::path& dataDir, const fs::path& live) {
     std::vector<fs::path> own = {live};
     for (const char* suffix : kSideFileSuffixes) own.push_back(withSuffix(live, suffix));
     for (const char* name : {kDatabaseFileName, kResetMarkerFileName, kPendingRestoreFileName, kSafetyCopyFileName,
-                             kRestoreAppliedFileName, kDataFolderLockFileName}) {
+                             kRestoreAppliedFileName, kDataFolderLockFileName, kStartNoticeFileName}) {
         own.push_back(dataDir / name);
     }
     for (const char* suffix : kSideFileSuffixes) own.push_back(withSuffix(dataDir / kDatabaseFileName, suffix));
-    for (const auto& file : own) {
+    return own;
+}
+
+// A backup written over the database, its logs, or one of the maintenance files would destroy
+// data or schedule a reset or a restore.
+void refuseOwnFiles(const fs::path& dataDir, const fs::path& live, const fs::path& destination) {
+    for (const auto& file : ownFiles(dataDir, live)) {
         if (sameEntry(destination, file)) throw AppError(kBackupOntoOwnFile);
     }
+}
+
+// The live database, its logs and the maintenance files are no backup. The safety copy is one:
+// restoring it undoes the last restore.
+void refuseOwnFilesAsSource(const fs::path& dataDir, const fs::path& source) {
+    for (const auto& file : ownFiles(dataDir, dataDir / kDatabaseFileName)) {
+        if (file.filename() == kSafetyCopyFileName) continue;
+        if (sameEntry(source, file)) throw AppError(kRestoreFromOwnFile);
+    }
+}
+
+// What copies cut short (the program killed, the power gone) left in the data folder.
+std::vector<fs::path> partialCopies(const fs::path& dataDir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("tavelune.", 0) == 0 && name.find(kPartialCopyMark) != std::string::npos) found.push_back(it->path());
+    }
+    return found;
 }
 
 bool hasContent(const fs::path& file) {
@@ -154,28 +183,38 @@ void backupDatabase(Database& db, const fs::path& dataDir, const fs::path& desti
 }
 
 void restoreDatabase(const fs::path& dataDir, const fs::path& source, const std::function<void()>& restartApplication) {
+    // Before the file is opened at all: closing a descriptor of the live database would drop the
+    // locks SQLite holds on it for this whole process.
+    refuseOwnFilesAsSource(dataDir, source);
     validateSqliteFile(source);
     createFolder(dataDir);
     ExclusiveUse alone(dataDir, kOtherInstanceOpen);
-    const auto preparationFailed = [](const std::exception& e) {
-        return AppError(std::string("Préparation de la restauration impossible : ") + e.what());
+    const auto preparationFailed = [](const std::string& cause) {
+        return AppError("Préparation de la restauration impossible : " + cause);
     };
     {
         std::optional<TemporaryFile> copy;
         try {
             copy.emplace(dataDir / kPendingRestoreFileName);
-            copy->copyFrom(source);
         } catch (const FileFailure& e) {
-            throw preparationFailed(e);
+            throw preparationFailed(e.what());
         }
-        // The copy itself is checked: only a complete, sound database may wait for the next start.
-        validateSqliteFile(copy->path());
-        if (!passesIntegrityCheck(copy->path())) throw AppError(kNotAnSqliteBackup);
+        // Read through SQLite, so that what the file's write-ahead log holds is part of the copy.
+        try {
+            snapshotOtherFileInto(source, copy->path());
+        } catch (const DatabaseError& e) {
+            const int primary = e.code() & 0xff;
+            if (primary == 26) throw AppError(kNotAnSqliteBackup);  // SQLITE_NOTADB
+            if (primary == 11) throw AppError(kDamagedBackup);      // SQLITE_CORRUPT
+            throw preparationFailed(e.systemError() ? osErrorText(e.systemError()) : std::string(e.what()));
+        }
+        // The copy itself is checked: only a complete, sound school may wait for the next start.
+        checkSchoolFile(copy->path());
         try {
             removeIfPresent(dataDir / kRestoreAppliedFileName);
             copy->commit();
         } catch (const FileFailure& e) {
-            throw preparationFailed(e);
+            throw preparationFailed(e.what());
         }
     }
     restartApplication();
@@ -206,6 +245,7 @@ void finalizePendingReset(const fs::path& dataDir) {
     for (const auto& file : files) {
         if (entryExists(file)) removeOrFail(file);
     }
+    for (const auto& file : partialCopies(dataDir)) removeOrFail(file);
     try {
         removeIfPresent(marker);
     } catch (const FileFailure& e) {
@@ -214,7 +254,59 @@ void finalizePendingReset(const fs::path& dataDir) {
     flushFolder(dataDir);
 }
 
-void finalizePendingRestore(const fs::path& dataDir) {
+namespace {
+
+// Best effort: one that cannot be removed now is tried again at the next start.
+void removePartialCopies(const fs::path& dataDir) {
+    for (const auto& file : partialCopies(dataDir)) {
+        try {
+            removeIfPresent(file);
+        } catch (const FileFailure&) {
+        }
+    }
+}
+
+void writeStartNotice(const fs::path& dataDir, const std::string& notice) {
+    try {
+        writeFlushed(dataDir / kStartNoticeFileName, notice);
+    } catch (const FileFailure&) {
+        // The data are back in place all the same; only the notice is lost.
+    }
+}
+
+// The restored file must open as every start opens the database; when it does not, the database
+// it replaced goes back (from the safety copy made a moment ago) and the start notice says why.
+void keepOnlyIfItOpens(const fs::path& dataDir, const fs::path& live, bool hadDatabase, const OpeningTrial& tryOpening) {
+    if (!tryOpening) return;
+    std::string cause;
+    try {
+        tryOpening(live);
+        return;
+    } catch (const std::exception& e) {
+        cause = userFailureText(e);
+    }
+    try {
+        for (const char* suffix : kSideFileSuffixes) removeIfPresent(withSuffix(live, suffix));
+        if (hadDatabase) {
+            TemporaryFile copy(live);
+            copy.copyFrom(dataDir / kSafetyCopyFileName);
+            copy.commit();
+        } else {
+            removeIfPresent(live);
+            flushFolder(dataDir);
+        }
+    } catch (const FileFailure& e) {
+        throw AppError("La sauvegarde restaurée ne s’ouvre pas (" + cause +
+                       ") et la base d’avant la restauration n’a pas pu être remise en place : " + e.what());
+    }
+    writeStartNotice(dataDir, "La restauration a été annulée : la sauvegarde choisie ne s’ouvre pas. " + cause + " " +
+                                  (hadDatabase ? "Les données d’avant la restauration ont été remises en place."
+                                               : "Tavelune repart d’une base vide."));
+}
+
+}  // namespace
+
+void finalizePendingRestore(const fs::path& dataDir, const OpeningTrial& tryOpening) {
     const fs::path pending = dataDir / kPendingRestoreFileName;
     const fs::path applied = dataDir / kRestoreAppliedFileName;
     const fs::path live = dataDir / kDatabaseFileName;
@@ -230,12 +322,14 @@ void finalizePendingRestore(const fs::path& dataDir) {
     }
     if (!entryExists(pending)) return;
     validateSqliteFile(pending);
-    if (entryExists(live)) makeSafetyCopy(dataDir, live);
+    const bool hadDatabase = entryExists(live);
+    if (hadDatabase) makeSafetyCopy(dataDir, live);
     // An old log left beside the restored file would be replayed over it.
     for (const char* suffix : kSideFileSuffixes) removeOrFail(withSuffix(live, suffix));
 
     if (::rename(pending.c_str(), live.c_str()) == 0) {
         flushFolder(dataDir);
+        keepOnlyIfItOpens(dataDir, live, hadDatabase, tryOpening);
         return;
     }
     try {
@@ -254,16 +348,41 @@ void finalizePendingRestore(const fs::path& dataDir) {
             throw AppError(std::string("Restauration impossible : ") + e.what());
         }
     }
+    keepOnlyIfItOpens(dataDir, live, hadDatabase, tryOpening);
 }
 
-void finalizePendingMaintenance(const fs::path& dataDir) {
+void finalizePendingMaintenance(const fs::path& dataDir, const OpeningTrial& tryOpening) {
     const bool pending = entryExists(dataDir / kResetMarkerFileName) ||
                          entryExists(dataDir / kPendingRestoreFileName) ||
                          entryExists(dataDir / kRestoreAppliedFileName);
-    if (!pending) return;
+    if (!pending) {
+        // Left by a copy that was cut short; another instance's copy may still be running, and then
+        // they wait for a later start.
+        if (partialCopies(dataDir).empty()) return;
+        try {
+            ExclusiveUse alone(dataDir, kOtherInstanceAtStart);
+            removePartialCopies(dataDir);
+        } catch (const std::exception&) {
+        }
+        return;
+    }
     ExclusiveUse alone(dataDir, kOtherInstanceAtStart);
+    removePartialCopies(dataDir);
     finalizePendingReset(dataDir);
-    finalizePendingRestore(dataDir);
+    finalizePendingRestore(dataDir, tryOpening);
+}
+
+std::string takeStartNotice(const fs::path& dataDir) {
+    const fs::path file = dataDir / kStartNoticeFileName;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::string notice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    try {
+        removeIfPresent(file);
+    } catch (const FileFailure&) {
+    }
+    return notice;
 }
 
 }  // namespace tavelune::storage

@@ -15,8 +15,8 @@ void snapshotInto(sqlite3* source, const std::filesystem::path& destination);
 // journal are applied by SQLite on the way. Throws DatabaseError.
 void snapshotFileInto(const std::filesystem::path& source, const std::filesystem::path& destination);
 
-// SQLite's integrity check on a file, read without changing it; false when it cannot even be read
-// as a database.
-bool passesIntegrityCheck(const std::filesystem::path& file);
+// The same from a file of somebody else's (a backup chosen by the user), opened read-only so that
+// it is left as it was: what its write-ahead log holds is read through it. Throws DatabaseError.
+void snapshotOtherFileInto(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace tavelune::storage

@@ -292,7 +292,8 @@ TEST_F(MaintenanceTest, RestoreStopsBeforeReplacingWhenTheOldDataCannotBeSetAsid
         {kSafetyCopyFileName, true, "Copie de sécurité de la base actuelle impossible : le chemin désigne un dossier (os error 21)"},
         // A journal SQLite cannot read stops the safety copy; without a database its removal is what fails.
         {"tavelune.db-journal", true,
-         "Copie de sécurité de la base actuelle impossible : error returned from database: (code: 266) disk I/O error"},
+         "Copie de sécurité de la base actuelle impossible : error returned from database: (code: 266) disk I/O error (os error "
+         "21)"},
         {"tavelune.db-journal", false,
          "Suppression de {folder}/tavelune.db-journal impossible : le chemin désigne un dossier (os error 21)"},
         {"tavelune.db-wal", false, "Suppression de {folder}/tavelune.db-wal impossible : le chemin désigne un dossier (os error 21)"},

@@ -22,8 +22,10 @@ namespace tavelune::storage::testing {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kProbeTable =
-    "CREATE TABLE IF NOT EXISTS maintenance_probe (id INTEGER PRIMARY KEY, label TEXT NOT NULL)";
+// The probe rows live in a real table of the school, so that a backup holding them is one the
+// program accepts back.
+inline constexpr const char* kProbeInsert = "INSERT INTO staff_members (full_name, position) VALUES ($1, 'Gardien')";
+inline constexpr const char* kProbeSelect = "SELECT full_name AS label FROM staff_members ORDER BY id";
 
 class TempFolder {
 public:
@@ -49,22 +51,17 @@ private:
 
 // The program's database in a data folder, with the real open sequence and our probe table.
 inline Database::Options liveDatabase(const fs::path& dataDir) {
-    return {dataDir / kDatabaseFileName,
-            [](Connection& c) {
-                tavelune::testing::runTestOpenSequence(c);
-                c.exec(kProbeTable);
-            },
-            {}};
+    return {dataDir / kDatabaseFileName, [](Connection& c) { tavelune::testing::runTestOpenSequence(c); }, {}};
 }
 
 inline void addLabels(Database& db, const std::vector<std::string>& labels) {
     for (const auto& label : labels)
-        db.execute("INSERT INTO maintenance_probe (label) VALUES ($1)", Json::array({label}));
+        db.execute(kProbeInsert, Json::array({label}));
 }
 
 inline std::vector<std::string> labelsOf(Database& db) {
     std::vector<std::string> out;
-    for (const auto& row : db.select("SELECT label FROM maintenance_probe ORDER BY id")) out.push_back(row["label"]);
+    for (const auto& row : db.select(kProbeSelect)) out.push_back(row["label"]);
     return out;
 }
 
@@ -88,30 +85,25 @@ inline void run(sqlite3* db, const std::string& sql) {
     ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
 }
 
-inline std::string insertsOf(const std::vector<std::string>& labels) {
-    std::string sql;
-    for (const auto& label : labels) sql += "INSERT INTO maintenance_probe (label) VALUES ('" + label + "');";
-    return sql;
+// A school's database as the program leaves it, with these probe rows, written outside the program.
+inline void writeSchool(const fs::path& file, const std::vector<std::string>& labels, bool inWal) {
+    Connection c(file);
+    if (inWal) c.exec("PRAGMA journal_mode = WAL");
+    tavelune::testing::runTestOpenSequence(c);
+    if (inWal) {
+        ASSERT_EQ(sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    }
+    c.exec("BEGIN");
+    for (const auto& label : labels) c.execute(kProbeInsert, Json::array({label}));
+    c.exec("COMMIT");
 }
 
 // A backup as another copy of the program would have written it: a plain SQLite file.
-inline void makeBackupFile(const fs::path& file, const std::vector<std::string>& labels) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    run(db, kProbeTable);
-    run(db, insertsOf(labels));
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
-}
+inline void makeBackupFile(const fs::path& file, const std::vector<std::string>& labels) { writeSchool(file, labels, false); }
 
 // Commits that a process which ended abruptly leaves in the write-ahead log, not in the file.
 inline void leaveCommitsInLog(const fs::path& file, const std::vector<std::string>& labels) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    run(db, "PRAGMA journal_mode = WAL");
-    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    run(db, kProbeTable);
-    run(db, insertsOf(labels));
-    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    writeSchool(file, labels, true);
     ASSERT_GT(fs::file_size(fs::path(file.string() + "-wal")), 0u);
 }
 
@@ -125,8 +117,7 @@ inline std::vector<std::string> labelsInFileAlone(const fs::path& file) {
     std::vector<std::string> out;
     if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT label FROM maintenance_probe ORDER BY id", -1, &stmt, nullptr) ==
-            SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, kProbeSelect, -1, &stmt, nullptr) == SQLITE_OK) {
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         }

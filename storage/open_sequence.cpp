@@ -71,6 +71,17 @@ void ensureColumn(Connection& c, const std::string& table, const std::string& co
     c.execute("ALTER TABLE " + table + " ADD COLUMN " + column + " " + definition);
 }
 
+std::vector<AddedColumn> columnsAddedByTheOpenSequence() {
+    std::vector<AddedColumn> added;
+    for (std::span<const ColumnStep> steps : {std::span<const ColumnStep>(kPhotoAndSettingsColumns),
+                                              std::span<const ColumnStep>(kUserProfileColumns),
+                                              std::span<const ColumnStep>(kPaymentReceiptColumns),
+                                              std::span<const ColumnStep>(kPayrollLineColumns)}) {
+        for (const auto& step : steps) added.push_back({step.table, step.column});
+    }
+    return added;
+}
+
 // The order is fixed: each step may rely on the columns and rows of the steps before it.
 void runOpenSequence(Connection& c, const SeedRows& seed) {
     for (const char* statement : schemaStatements) c.execute(statement);

@@ -1,6 +1,7 @@
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
 #include "shell/drawing_environment.hpp"
+#include "storage/maintenance.hpp"
 #include "storage/years.hpp"
 
 namespace tavelune::school {
@@ -32,8 +33,9 @@ bool namesAYear(const Json& id) {
 
 // Start-up of the page: a new page load starts without a signed-in user, opens the database
 // (schema, migrations, fix-ups, seed rows) and reads the active year and the background colour;
-// it also tells the page whether its window is painted on the processor, where the page leaves
-// out what would have the whole window composed again at every frame.
+// it also tells the page what this start did that the user must know (a notice), and whether its
+// window is painted on the processor, where the page leaves out what would have the whole window
+// composed again at every frame.
 // A refresh reads them again, with the year to view: the one named when it still exists, else
 // the active year.
 void registerStartupCommands(shell::CommandTable& table) {
@@ -42,9 +44,12 @@ void registerStartupCommands(shell::CommandTable& table) {
                    env.session.signOut();
                    env.db.open();
                    Json activeYear = storage::getActiveYear(env.db);
-                   return {{"activeYear", activeYear},
-                           {"backgroundColor", backgroundColor(env.db)},
-                           {"paintsOnProcessor", shell::paintsOnProcessor(shell::readProcessEnvironment)}};
+                   Json answer = {{"activeYear", activeYear},
+                                  {"backgroundColor", backgroundColor(env.db)},
+                                  {"paintsOnProcessor", shell::paintsOnProcessor(shell::readProcessEnvironment)}};
+                   // Said once, at the first start after it happened (a restore put back, for one).
+                   if (std::string notice = storage::takeStartNotice(env.dataDir); !notice.empty()) answer["notice"] = notice;
+                   return answer;
                }});
 
     table.add({"app.refresh", shell::Access::Account, shell::Runs::Read, {shell::arg::optional(shell::arg::any("viewYearId"))},

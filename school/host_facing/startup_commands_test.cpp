@@ -8,6 +8,8 @@
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 #include "storage/errors.hpp"
+#include "storage/maintenance.hpp"
+#include "storage/maintenance_files.hpp"
 
 namespace tavelune::school {
 void registerStartupCommands(shell::CommandTable& table);
@@ -65,6 +67,13 @@ TEST_F(StartupCommandsTest, StartAnswersTheActiveYearAndTheBackground) {
     EXPECT_EQ(ok("app.start")["backgroundColor"], "#eef7f5");
     db->execute("DELETE FROM school_settings");
     EXPECT_EQ(ok("app.start")["backgroundColor"], "#eef7f5");
+}
+
+TEST_F(StartupCommandsTest, StartCarriesTheNoticeLeftByTheStartOnce) {
+    EXPECT_FALSE(ok("app.start").contains("notice"));
+    storage::writeFlushed(folder / storage::kStartNoticeFileName, "La restauration a été annulée.");
+    EXPECT_EQ(ok("app.start")["notice"], "La restauration a été annulée.");
+    EXPECT_FALSE(ok("app.start").contains("notice"));
 }
 
 TEST_F(StartupCommandsTest, StartTellsWhetherTheWindowIsPaintedOnTheProcessor) {

@@ -78,6 +78,14 @@ describe("start-up", () => {
     expect(document.querySelector(".fatal-screen b")?.textContent).toBe("./scripts/run");
   });
 
+  it("shows the start's notice on the sign-in screen until it is closed", async () => {
+    const notice = "La restauration a été annulée : la sauvegarde choisie ne s’ouvre pas (Disque plein.).";
+    host.on("app.start", { activeYear: active, backgroundColor: "", notice });
+    render(<App />);
+    expect(await screen.findByRole("heading", { name: "Connexion" })).toBeInTheDocument();
+    expect(screen.getByText(notice)).toBeInTheDocument();
+  });
+
   it.each([
     [true, true],
     [false, false],

@@ -78,6 +78,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
           setViewedYear(answer.activeYear ?? null);
           applyBackground(answer.backgroundColor);
           document.documentElement.classList.toggle(processorPaintingClass, answer.paintsOnProcessor === true);
+          if (answer.notice) setToast({ message: answer.notice, type: "error" });
           setReady(true);
         });
       })
@@ -150,12 +151,15 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
   if (!ready) return <LoadingScreen />;
   if (!user || !screenProps) {
     return (
-      <LoginScreen
-        onLogin={(signedIn) => {
-          setUser(signedIn);
-          setCurrentModule("dashboard");
-        }}
-      />
+      <>
+        <LoginScreen
+          onLogin={(signedIn) => {
+            setUser(signedIn);
+            setCurrentModule("dashboard");
+          }}
+        />
+        <Toast toast={toast} onClose={closeToast} />
+      </>
     );
   }
 

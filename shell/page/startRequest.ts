@@ -2,7 +2,13 @@ import { invokeHost } from "../kit";
 import type { AcademicYear } from "./screenProps";
 
 // `paintsOnProcessor`: the window is painted on the processor (a machine without a graphics device).
-export type StartAnswer = { activeYear: AcademicYear | null; backgroundColor: string; paintsOnProcessor?: boolean };
+// `notice`: what this start did that the user must know (a restore put back), shown until closed.
+export type StartAnswer = {
+  activeYear: AcademicYear | null;
+  backgroundColor: string;
+  paintsOnProcessor?: boolean;
+  notice?: string;
+};
 
 // The page's start: the host clears the session and opens the database, then answers the active
 // year and the school's background. The page's entry sends it as soon as its code runs, before

@@ -14,8 +14,9 @@ function rows(file, statement) {
   const text = sql(file, statement);
   return text ? JSON.parse(text) : [];
 }
-const PROBE = "CREATE TABLE IF NOT EXISTS maintenance_probe (id INTEGER PRIMARY KEY, label TEXT NOT NULL)";
-const labels = (file) => rows(file, "SELECT label FROM maintenance_probe ORDER BY id").map((r) => r.label);
+// Rows of a real table of the school, so that a backup is one the program accepts back.
+const addLabel = (file, label) => sql(file, `INSERT INTO staff_members (full_name, position) VALUES ('${label}', 'Gardien')`);
+const labels = (file) => rows(file, "SELECT full_name FROM staff_members ORDER BY id").map((r) => r.full_name);
 const tables = (file) => rows(file, "SELECT name FROM sqlite_schema WHERE type = 'table'").map((r) => r.name);
 
 async function signInAsDirector(app) {
@@ -39,7 +40,7 @@ test("a reset marker left before the start gives an empty database", async () =>
   const db = join(app.dataDir, "tavelune.db");
   try {
     await app.waitFor(".app-ready, .login-screen, .app-shell");
-    sql(db, `${PROBE}; INSERT INTO maintenance_probe (label) VALUES ('avant la réinitialisation');`);
+    addLabel(db, "avant la réinitialisation");
     assert.equal(await app.closeWindow(), 0);
   } finally {
     await app.stop();
@@ -51,9 +52,8 @@ test("a reset marker left before the start gives an empty database", async () =>
   try {
     await app.waitFor(".app-ready, .login-screen, .app-shell");
     assert.equal(existsSync(join(app.dataDir, "tavelune.reset-pending")), false);
-    const now = tables(db);
-    assert.ok(!now.includes("maintenance_probe"), now.join(", "));
-    assert.ok(now.includes("academic_years"), "the open sequence made the schema again");
+    assert.deepEqual(labels(db), []);
+    assert.ok(tables(db).includes("academic_years"), "the open sequence made the schema again");
     assert.deepEqual(await app.invoke("accounts.directorExists"), { ok: true, value: false });
     assert.equal(await app.closeWindow(), 0);
   } finally {
@@ -73,7 +73,7 @@ test("a backup made through the bridge is restored after the program starts agai
     assert.equal(probe.error, "Veuillez vous connecter pour continuer.");
     await signInAsDirector(app);
     const db = join(app.dataDir, "tavelune.db");
-    sql(db, `${PROBE}; INSERT INTO maintenance_probe (label) VALUES ('sauvegardé');`);
+    addLabel(db, "sauvegardé");
 
     const backup = join(app.dataHome, "copies", "sauvegarde.db");
     app.dialogScript([""]);
@@ -83,7 +83,7 @@ test("a backup made through the bridge is restored after the program starts agai
     assert.match(app.dialogLog().at(-1), /^save\t[^\t]+\tTavelune_Sauvegarde_\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.db$/);
     assert.deepEqual(labels(backup), ["sauvegardé"]);
 
-    sql(db, "INSERT INTO maintenance_probe (label) VALUES ('après la sauvegarde');");
+    addLabel(db, "après la sauvegarde");
     app.dialogScript([backup]);
     // The page gets no answer: the program restarts in place and a new page replaces this one.
     await app.script(

@@ -84,6 +84,33 @@ test("the screens' code and styles come from the page's own scheme once the sign
   }
 });
 
+test("a read-only data disk at start opens the window on the fatal screen with its cause", async (t) => {
+  if (process.getuid?.() !== 0) {
+    t.skip("mounting a read-only file system needs root");
+    return;
+  }
+  const dataHome = newDataHome();
+  const dataDir = join(dataHome, "mg.tavelune.desktop");
+  mkdirSync(dataDir);
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m,ro", "tmpfs", dataDir]);
+  } catch {
+    t.skip("no tmpfs mount here");
+    return;
+  }
+  let app;
+  try {
+    app = await startApp({ dataHome });
+    await app.waitFor(".fatal-screen pre", 30000);
+    const text = await app.script("return document.querySelector('.fatal-screen pre').textContent");
+    assert.equal(text, "Support en lecture seule.");
+    assert.equal(await app.closeWindow(), 0);
+  } finally {
+    await app?.stop();
+    execFileSync("umount", ["-l", dataDir]);
+  }
+});
+
 test("a failing start-up hook ends the program with 101 and its message", async () => {
   const dataHome = newDataHome();
   const dataDir = join(dataHome, "mg.tavelune.desktop");
