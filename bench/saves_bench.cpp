@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/large_school.hpp"
-#include "school/http_client.hpp"
+#include "school/shared/http_client.hpp"
 #include "school/test_support/test_school_database.hpp"
 #include "shell/command_env.hpp"
 #include "shell/command_table.hpp"
