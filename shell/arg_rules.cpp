@@ -215,7 +215,8 @@ ArgRule anyTexts() {
 
 ArgRule fields(std::vector<std::pair<std::string, ArgRule>> byField) {
     return [byField = std::move(byField)](const Json& value) -> std::string {
-        if (!value.is_object()) return {};
+        // A value that is no form (a text where a list of forms is expected) still has its texts held.
+        if (!value.is_object()) return anyTexts()(value);
         for (const auto& [key, check] : byField) {
             const auto found = value.find(key);
             if (found == value.end()) continue;

@@ -98,5 +98,42 @@ TEST(ArgRules, FormsAndListsCheckEachField) {
     EXPECT_EQ(anyTexts()(Json{{"deep", Json::array({std::string(kNoteLength, 'x')})}}), "");
 }
 
+// Each bound with the last value that fits and the first that does not.
+TEST(ArgRules, EveryBoundFitsOnItsSideOnly) {
+    expectCases(date("Date"),
+                {{"2026-12-31", true}, {"2026-12-32", false}, {"2026-01-01", true}, {"2026-01-00", false},
+                 {"2026-04-30", true}, {"2026-04-31", false}, {"2000-02-29", true}, {"1900-02-29", false},
+                 {"2024-02-29", true}, {"2024-02-30", false}},
+                "date bounds");
+    expectCases(month("Mois"), {{"2026-12", true}, {"2026-13", false}, {"2026-01", true}, {"2026-00", false}},
+                "month bounds");
+    expectCases(money("Montant"), {{0, true}, {-1, false}, {kMaxAriary, true}, {kMaxAriary + 1, false}}, "money bounds");
+    expectCases(money("Montant", true), {{1, true}, {0, false}}, "money above zero");
+    expectCases(count("Absences", 0, 366), {{0, true}, {-1, false}, {366, true}, {367, false}}, "count bounds");
+    expectCases(percent("Taux"), {{100, true}, {100.5, false}, {0, true}, {-0.5, false}}, "percent bounds");
+    expectCases(notNegative("Minimum"), {{0, true}, {-0.5, false}, {kMaxAriary, true}, {kMaxAriary + 1, false}},
+                "not negative bounds");
+    expectCases(text("Nom", kNameLength), {{std::string(kNameLength, 'a'), true}, {std::string(kNameLength + 1, 'a'), false}},
+                "name length");
+    expectCases(text("Note", kNoteLength), {{std::string(kNoteLength, 'a'), true}, {std::string(kNoteLength + 1, 'a'), false}},
+                "note length");
+    expectCases(anyTexts(), {{std::string(kNoteLength, 'a'), true}, {std::string(kNoteLength + 1, 'a'), false}},
+                "any text length");
+    const std::string domain = "@exemple.mg";
+    expectCases(email("E-mail"),
+                {{std::string(kEmailLength - domain.size(), 'a') + domain, true},
+                 {std::string(kEmailLength + 1 - domain.size(), 'a') + domain, false},
+                 {"a@" + std::string(63, 'b') + ".mg", true}, {"a@" + std::string(64, 'b') + ".mg", false}},
+                "email bounds");
+}
+
+// A list of forms whose elements are no forms: their texts are held to the general length all the same.
+TEST(ArgRules, AListOfFormsHoldsTheTextsOfElementsThatAreNoForms) {
+    const ArgRule lines = each(fields({{"amount", money("Montant", true)}}));
+    EXPECT_NE(lines(Json::array({std::string(kNoteLength + 1, 'x')})), "");
+    EXPECT_EQ(lines(Json::array({std::string(kNoteLength, 'x'), 12, nullptr})), "");
+    EXPECT_NE(fields({})(Json::array({std::string(kNoteLength + 1, 'x')})), "");
+}
+
 }  // namespace
 }  // namespace tavelune::shell::rule

@@ -71,8 +71,8 @@ public:
             std::function<void()> next;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait_for(lock, std::chrono::seconds(5), [&] { return !work_.empty(); });
-                ASSERT_FALSE(work_.empty()) << "no answer within 5 s";
+                wake_.wait_for(lock, std::chrono::seconds(60), [&] { return !work_.empty(); });
+                ASSERT_FALSE(work_.empty()) << "no answer within 60 s";
                 next = std::move(work_.front());
                 work_.erase(work_.begin());
             }

@@ -307,12 +307,20 @@ TEST_F(WriteQueueTest, TheWritersBusyWaitEndsWhenAskedToStop) {
     for (const auto& c : cases) {
         Connection writer(folder_ / "test.db");
         writer.applySettings();
-        writer.waitWhileBusy(kBusyTimeoutMs, [&] { return c.stopAsked; });
+        // The other connection lets go once the writer is inside its wait, however late that is.
+        std::atomic<bool> waiting = false;
+        writer.waitWhileBusy(kBusyTimeoutMs, [&] {
+            waiting = true;
+            return c.stopAsked;
+        });
         EXPECT_EQ(writer.busyWaitMs(), kBusyTimeoutMs);
         Connection other(folder_ / "test.db");
         other.exec("BEGIN IMMEDIATE");
         std::thread committer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!waiting && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             other.exec("ROLLBACK");
         });
         const std::string outcome = failureOf([&] { writer.execute("INSERT INTO t (v) VALUES ('w')"); });
@@ -320,6 +328,83 @@ TEST_F(WriteQueueTest, TheWritersBusyWaitEndsWhenAskedToStop) {
         EXPECT_EQ(outcome == "(no failure)" ? "written" : outcome, c.outcome) << "stop asked: " << c.stopAsked;
         connection_->exec("DELETE FROM t");
     }
+}
+
+}  // namespace
+}  // namespace tavelune::storage
+
+namespace tavelune::storage {
+namespace {
+
+// How long a test waits for something that must happen at once: far beyond any busy machine, and
+// far below a pause that nothing would end.
+constexpr auto kGenerousLimit = std::chrono::seconds(60);
+
+// The queue's own pause between two attempts ends when the queue stops: closing the program
+// never sits out a retry delay, however long.
+TEST_F(WriteQueueTest, TheQueuesOwnPauseBetweenAttemptsEndsWhenItStops) {
+    queue_.reset();
+    connection_->exec("PRAGMA busy_timeout = 0");
+    Connection other(folder_ / "test.db");
+    other.exec("BEGIN IMMEDIATE");
+    WriteQueue queue([this]() -> Connection& { return *connection_; }, {.retryDelays = {10 * 60 * 1000}, .wait = {}});
+    std::promise<void> firstAttempt;
+    std::promise<std::exception_ptr> settled;
+    int attempts = 0;
+    queue.submit(
+        [&](Connection& c) {
+            if (++attempts == 1) firstAttempt.set_value();
+            c.execute("INSERT INTO t (v) VALUES ('busy')");
+        },
+        [&](std::exception_ptr failure) { settled.set_value(failure); });
+    firstAttempt.get_future().wait();
+    auto stopped = std::async(std::launch::async, [&] { queue.stop(); });
+    ASSERT_EQ(stopped.wait_for(kGenerousLimit), std::future_status::ready) << "stop() sat out the retry delay";
+    other.exec("ROLLBACK");
+    EXPECT_EQ(failureOf([&] { std::rethrow_exception(settled.get_future().get()); }), kBusyTooLong);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(values().empty());
+}
+
+// A job may close its own queue (a restore that ends the program): it does not wait for itself,
+// the jobs already given still run after it, and nothing given afterwards is taken.
+TEST_F(WriteQueueTest, AJobThatStopsItsOwnQueueLetsTheGivenJobsFinish) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::string> order;
+    queue_->submit(
+        [&](Connection&) {
+            released.wait();
+            order.push_back("stopper");
+            queue_->stop();
+        },
+        nullptr);
+    std::promise<void> lastDone;
+    queue_->submit([&](Connection& c) {
+        order.push_back("behind");
+        c.execute("INSERT INTO t (v) VALUES ('behind')");
+    }, [&](std::exception_ptr) { lastDone.set_value(); });
+    release.set_value();
+    auto last = lastDone.get_future();
+    ASSERT_EQ(last.wait_for(kGenerousLimit), std::future_status::ready) << "the job behind the stopper never ran";
+    EXPECT_EQ(failureOf([&] { queue_->execute("INSERT INTO t (v) VALUES ('late')"); }), kDatabaseClosed);
+    auto ended = std::async(std::launch::async, [&] { queue_.reset(); });
+    ASSERT_EQ(ended.wait_for(kGenerousLimit), std::future_status::ready) << "the writer thread never ended";
+    EXPECT_EQ(order, (std::vector<std::string>{"stopper", "behind"}));
+    EXPECT_EQ(values(), (Json::array({{{"v", "behind"}}})));
+}
+
+// Closing from two threads at once (the window's close and a restart) ends both calls.
+TEST_F(WriteQueueTest, TwoThreadsStoppingAtOnceBothReturn) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    queue_->submit([&](Connection&) { released.wait(); }, nullptr);
+    auto first = std::async(std::launch::async, [&] { queue_->stop(); });
+    auto second = std::async(std::launch::async, [&] { queue_->stop(); });
+    while (!queue_->stopping()) std::this_thread::yield();
+    release.set_value();
+    EXPECT_EQ(first.wait_for(kGenerousLimit), std::future_status::ready);
+    EXPECT_EQ(second.wait_for(kGenerousLimit), std::future_status::ready);
 }
 
 }  // namespace

@@ -211,3 +211,28 @@ describe("useRowsInView, several blocks", () => {
     expect(drawn()).toHaveLength(12 + viewRows + 12);
   });
 });
+
+// A search that keeps fewer rows while the same rows stay in view: the spacer after them stands for
+// the rows that remain, not for the rows of the longer list.
+describe("a search that narrows a list", () => {
+  it("shrinks the spacer of a table with its own scroll", () => {
+    const { getByLabelText } = render(<Searchable all={numbers(3000)} />);
+    expect(spacers()).toEqual([`${(3000 - 19) * rowHeight}px`]);
+    fireEvent.change(getByLabelText("search"), { target: { value: "ligne 2" } });
+    expect(drawn()).toHaveLength(19);
+    expect(spacers()).toEqual([`${(1111 - 19) * rowHeight}px`]);
+  });
+
+  it.each([
+    ["a block at the top of the view, its first rows drawn", 0],
+    ["a block far below the view, nothing drawn", 10_000],
+  ])("shrinks the spacer of %s", (_, top) => {
+    const { getByTestId, rerender } = render(<PageBlock rows={numbers(500)} />);
+    placeBlock(getByTestId("block"), top);
+    rerender(<PageBlock rows={numbers(480)} />);
+    const drawnRows = drawn().length;
+    rerender(<PageBlock rows={numbers(60)} />);
+    expect(drawn()).toHaveLength(drawnRows);
+    expect(spacers()).toEqual([`${(60 - drawnRows) * rowHeight}px`]);
+  });
+});

@@ -1,7 +1,7 @@
 // Accounts and the frame in the real window: first account, forced profile, role gating, sign-out, toasts.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { sleep, startApp } from "./harness.mjs";
+import { startApp } from "./harness.mjs";
 import { shot } from "./school_steps.mjs";
 
 const question = "Iza no anaran'ny sekoly nianaranao taloha ?";
@@ -76,7 +76,8 @@ test("a first account on an empty database signs in, completes its forced profil
         { type: "pointerUp", button: 0 },
       ] }],
     });
-    await sleep(300);
+    // The clicks are handled and their drawing done once two frames have passed.
+    await app.asyncScript("const [done] = arguments; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
     assert.equal(await count(app, ".modal"), 1, "the forced profile form stays open");
     assert.equal(await count(app, ".modal .form-actions button"), 1, "no cancel button");
     assert.equal(await count(app, ".sidebar > nav > button"), 14);
@@ -152,18 +153,30 @@ test("two notifications within four seconds show only the second, for four secon
     await completeProfile(app);
     await app.script("document.querySelector('.toast button')?.click(); return true;");
 
-    const first = Date.now();
-    await app.script("window.tavelunePageRoot.notify('Premier message'); return true;");
-    await app.waitForText("Premier message", ".toast");
-    await sleep(2000);
-    await app.script("window.tavelunePageRoot.notify('Second message'); return true;");
-    await app.waitForText("Second message", ".toast");
-    assert.deepEqual(await texts(app, ".toast"), ["Second message"]);
-
-    // Past the first one's four seconds, the second still shows; it goes four seconds after its own start.
-    await sleep(Math.max(0, first + 4800 - Date.now()));
-    assert.deepEqual(await texts(app, ".toast"), ["Second message"]);
-    await app.waitUntil(async () => (await count(app, ".toast")) === 0, 5000, "the toast to go");
+    // The page's own timers set the times, so that a busy machine only delays every step alike:
+    // the second notice comes two seconds after the first, and the look at 4.8 s (past the first
+    // one's four seconds, before the second one's) is taken by a timer that runs before the
+    // second one's end.
+    const seen = await app.asyncScript(
+      `const [done] = arguments;
+       const shown = () => [...document.querySelectorAll(".toast")].map((toast) => toast.textContent);
+       const root = window.tavelunePageRoot;
+       const seen = {};
+       root.notify("Premier message");
+       setTimeout(() => {
+         seen.first = shown();
+         root.notify("Second message");
+       }, 2000);
+       setTimeout(() => {
+         seen.past = shown();
+         done(seen);
+       }, 4800);`,
+    );
+    assert.equal(seen.first.length, 1);
+    assert.ok(seen.first[0].includes("Premier message"), JSON.stringify(seen));
+    assert.equal(seen.past.length, 1, JSON.stringify(seen));
+    assert.ok(seen.past[0].includes("Second message") && !seen.past[0].includes("Premier"), JSON.stringify(seen));
+    await app.waitUntil(async () => (await count(app, ".toast")) === 0, 20000, "the toast to go");
   } finally {
     await app.stop();
   }

@@ -124,7 +124,13 @@ test("large answers: a search over many classes draws the folders in view first,
        const first = count();
        const view = document.querySelector(".workspace").clientHeight;
        const firstEnd = [...document.querySelectorAll(".student-folder")].at(-1).getBoundingClientRect().bottom;
-       setTimeout(() => done({ first, firstEnd, view, later: count() }), 1500);`,
+       // The next steps come as the browser finds the end of the drawn folders near the view: wait
+       // for them however long a busy machine takes, then give what is drawn.
+       const limit = Date.now() + 20000;
+       const wait = () => count() > first || Date.now() > limit
+         ? done({ first, firstEnd, view, later: count() })
+         : setTimeout(wait, 50);
+       wait();`,
     );
     // Two pupils a folder: a few folders fill the view at first, their end below it.
     assert.ok(drawn.first >= 2 && drawn.first < 16, `first drawing: ${drawn.first} folders`);

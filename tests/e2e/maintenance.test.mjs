@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { newDataHome, sleep, startApp } from "./harness.mjs";
+import { newDataHome, startApp } from "./harness.mjs";
 
 function sql(file, statement) {
   return execFileSync("sqlite3", ["-json", file, statement], { encoding: "utf8" }).trim();
@@ -32,6 +32,26 @@ async function signInAsDirector(app) {
   sql(join(app.dataDir, "tavelune.db"), "UPDATE users SET profile_completed = 1");
   const signedIn = await app.invoke("accounts.login", { username: "directeur", password: "motdepasse-solide" });
   assert.equal(signedIn.ok, true, signedIn.error);
+}
+
+
+// After a restart in place: a session on the new page, however long the old one takes to go (a
+// session opened too soon still speaks to the page that asked for the restart).
+async function attachToTheNewPage(app, timeoutMs = 60000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    await app.attach();
+    try {
+      await app.waitUntil(
+        () => app.script("return !window.tavelunePageBeforeRestart && !!document.querySelector('.app-ready, .login-screen, .app-shell');"),
+        5000,
+        "the page after the restart",
+      );
+      return;
+    } catch (error) {
+      if (Date.now() > end) throw error;
+    }
+  }
 }
 
 test("a reset marker left before the start gives an empty database", async () => {
@@ -87,12 +107,9 @@ test("a backup made through the bridge is restored after the program starts agai
     app.dialogScript([backup]);
     // The page gets no answer: the program restarts in place and a new page replaces this one.
     await app.script(
-      "window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: 'restore_database', args: {} })); return true;",
+      "window.tavelunePageBeforeRestart = true; window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: 'restore_database', args: {} })); return true;",
     );
-    await sleep(500);
-    await app.attach();
-    await app.waitForPage();
-    await app.waitFor(".app-ready, .login-screen, .app-shell");
+    await attachToTheNewPage(app);
 
     assert.deepEqual(labels(db), ["sauvegardé"]);
     assert.deepEqual(labels(join(app.dataDir, "tavelune.avant-restauration.db")), ["sauvegardé", "après la sauvegarde"]);

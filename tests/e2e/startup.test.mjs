@@ -55,7 +55,10 @@ test("page resources carry the content-security policy and scripts from elsewher
       document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
       const s = document.createElement("script");
       s.src = "tavelune://other/evil.js";
-      s.onerror = () => setTimeout(() => done({ violations }), 100);
+      // The report of the violation may come after the error: wait for it, within a generous limit.
+      const limit = Date.now() + 20000;
+      const report = () => violations.length > 0 || Date.now() > limit ? done({ violations }) : setTimeout(report, 50);
+      s.onerror = report;
       document.head.appendChild(s);`);
     assert.ok(result.violations.length >= 1, JSON.stringify(result));
   } finally {

@@ -341,5 +341,29 @@ TEST_F(PayrollCommands, PayslipRefusalsAndCancel) {
     EXPECT_EQ(outcome.value, true);
 }
 
+// The months of a pay: from the year's first month to its last, each side of both bounds; the
+// twelfth month is a month, the thirteenth is not.
+TEST_F(PayrollCommands, APayMonthRunsFromTheYearsFirstMonthToItsLast) {
+    struct Case {
+        const char* month;
+        std::string refusal;  // empty: saved
+    };
+    const std::vector<Case> cases = {
+        {"2025-08", kMonthOutsideYear}, {"2025-09", ""}, {"2025-12", ""}, {"2026-01", ""},
+        {"2026-07", ""},                {"2026-08", kMonthOutsideYear},   {"2025-13", kChoosePayMonth},
+        {"2026-00", kChoosePayMonth},   {"2026-7", kChoosePayMonth},
+    };
+    for (const Case& c : cases) {
+        if (c.refusal.empty()) {
+            EXPECT_GT(save(form(rakoto, c.month)), 0) << c.month;
+        } else {
+            EXPECT_EQ(refusal("payroll.save", form(rakoto, c.month)), c.refusal) << c.month;
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM payrolls"), 4);
+    EXPECT_EQ(refusal("payroll.save", form(rakoto, "2026-03", {{"allowances", -1}})), kNegativeAmount);
+    EXPECT_GT(save(form(rakoto, "2026-03", {{"baseSalary", 0}, {"bonuses", "0"}, {"allowances", 0}})), 0);
+}
+
 }  // namespace
 }  // namespace tavelune::school

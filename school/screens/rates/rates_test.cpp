@@ -127,7 +127,7 @@ TEST_F(RatesCommands, OneCheckRunsAtATimeAndItsStateCanBeAsked) {
     EXPECT_EQ(ok("rates.check_status"), (Json{{"running", false}}));
 
     auto first = std::async(std::launch::async, [&] { return call("rates.check"); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ok("rates.check_status")["running"] != true && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -158,7 +158,8 @@ describe("TeachersScreen", () => {
       const release = host.hold("teachers.links");
       render(<TeachersScreen {...screenProps({ actualActiveYear: open })} />);
       await waitFor(() => expect(host.callsOf("teachers.list")).toHaveLength(1));
-      await new Promise((settle) => setTimeout(settle, 20));
+      await waitFor(() => expect(host.callsOf("teachers.classes")).toHaveLength(1));
+      await waitFor(() => expect(host.callsOf("teachers.links")).toHaveLength(1));
       release();
       await waitFor(() => expect(document.querySelector(".loading")).toBeNull());
       // Four teachers a class: as many classes as it takes to fill the view, then as many more.
