@@ -124,6 +124,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
         return;
     }
     Json given = args.is_object() ? args : Json::object();
+    rule::composeTexts(given);
     if (std::string refusal = checkArguments(*command, given); !refusal.empty()) {
         reply({false, nullptr, refusal});
         return;
