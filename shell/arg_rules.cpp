@@ -101,12 +101,21 @@ bool isHiddenOrControl(char32_t c) {
 void composeTexts(Json& value) {
     if (value.is_string()) {
         std::string& text = value.get_ref<std::string&>();
-        if (text.find('\0') != std::string::npos) text = withoutNul(std::move(text));
         if (!isComposed(text)) text = composed(text);
         return;
     }
     if (!value.is_structured()) return;
     for (Json& item : value) composeTexts(item);
+}
+
+void dropNulCharacters(Json& value) {
+    if (value.is_string()) {
+        std::string& text = value.get_ref<std::string&>();
+        if (text.find('\0') != std::string::npos) text = withoutNul(std::move(text));
+        return;
+    }
+    if (!value.is_structured()) return;
+    for (Json& item : value) dropNulCharacters(item);
 }
 
 std::string quotedInput(std::string_view input) {

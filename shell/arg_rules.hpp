@@ -67,9 +67,12 @@ ArgRule all(std::vector<ArgRule> rules);
 // joiner and the byte order mark. A name holding one can look like another name, or print reversed.
 bool isHiddenOrControl(char32_t c);
 
-// Every text of the arguments (nested ones too) in Unicode's composed form (NFC) and without NUL
-// characters, before any rule reads them; line breaks and tabs stay.
+// Every text of the arguments (nested ones too) in Unicode's composed form (NFC), before any rule
+// reads them.
 void composeTexts(nlohmann::json& value);
+// Every text of the arguments without its NUL characters, once the rules have passed them (a name
+// holding one is refused instead); line breaks and tabs stay.
+void dropNulCharacters(nlohmann::json& value);
 
 // The refused input as a message repeats it: between « », cut to kQuotedLength characters.
 std::string quotedInput(std::string_view input);

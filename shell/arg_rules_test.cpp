@@ -118,12 +118,14 @@ TEST(ArgRules, NamesRefuseControlsAndHiddenDirectionMarks) {
     EXPECT_EQ(text("Nom", kNameLength)(std::string(201, 'R')), "Nom : le texte dépasse 200 caractères.");
 }
 
-TEST(ArgRules, EveryTextIsComposedAndLosesItsNulCharacters) {
+TEST(ArgRules, EveryTextIsComposedThenLosesItsNulCharacters) {
     Json args = {{"name", "Rene\u0301e"},
                  {"note", std::string("ligne\0 1\nligne\t2", 16)},
                  {"lines", Json::array({Json{{"label", "Fe\u0301vrier"}}, 12, nullptr, true})},
                  {"already", "Élève"}};
     composeTexts(args);
+    EXPECT_EQ(args["note"].get<std::string>().size(), 16u) << "the rules still see the NUL";
+    dropNulCharacters(args);
     EXPECT_EQ(args["name"], "Renée");
     EXPECT_EQ(args["name"].get<std::string>().size(), std::string("Renée").size());
     EXPECT_EQ(args["note"], "ligne 1\nligne\t2");

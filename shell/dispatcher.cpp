@@ -129,6 +129,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
         reply({false, nullptr, refusal});
         return;
     }
+    rule::dropNulCharacters(given);
     switch (command->runs) {
         case Runs::Main: reply(withText(runNow(*command, given))); return;
         case Runs::Write: queueWrite(*command, std::move(given), std::move(reply)); return;

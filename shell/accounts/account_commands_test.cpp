@@ -138,6 +138,28 @@ TEST_F(AccountCommandsTest, ADirectorAccountNeedsAnExistingDirectorsApproval) {
     EXPECT_TRUE(call("accounts.register", registration("Secr", "secretaire")).ok);
 }
 
+// What the page sends is composed before anything reads it, and a user name that could pass for
+// another (hidden direction marks, controls) is refused.
+TEST_F(AccountCommandsTest, UserNamesAreStoredComposedAndRefuseHiddenCharacters) {
+    EXPECT_TRUE(call("accounts.register", registration("Rene\u0301e", "secretaire")).ok);
+    EXPECT_EQ(db->selectOne("SELECT username FROM users")["username"], "Renée");
+    EXPECT_NE(ok("accounts.login", {{"username", "Renée"}, {"password", "motdepasse"}}), nullptr);
+    EXPECT_NE(ok("accounts.login", {{"username", "Rene\u0301e"}, {"password", "motdepasse"}}), nullptr);
+
+    const std::string refusal = "Nom d’utilisateur : retirez les caractères invisibles ou de contrôle (retour à la "
+                                "ligne, tabulation, marque de sens d’écriture).";
+    for (const std::string& name : {std::string("Ren\u202Eee"), std::string("Ren\0ee", 6), std::string("Ren\tee"),
+                                    std::string("Ren\u2066ee\u2069"), std::string("Ren\u200Fee")}) {
+        EXPECT_EQ(call("accounts.register", registration(name, "secretaire")).error, refusal) << name;
+    }
+    EXPECT_EQ(db->selectOne("SELECT COUNT(*) AS n FROM users")["n"], 1);
+
+    // A longer text keeps its lines and tabs, and loses its NUL characters.
+    table.add({"test.echo", Access::Public, Runs::Read, {arg::text("note")},
+               [](const Json& args, CommandEnv&) -> Json { return args["note"]; }});
+    EXPECT_EQ(ok("test.echo", {{"note", std::string("Ligne\0 1\nne\u0301e\tfin", 18)}}), "Ligne 1\nnée\tfin");
+}
+
 TEST_F(AccountCommandsTest, RecoveryWorksWithoutASession) {
     ok("accounts.register", registration("Nirina", "secretaire"));
     const Json account = ok("accounts.findRecovery", {{"username", "nirina"}});
