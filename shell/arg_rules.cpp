@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "shell/text/composed.hpp"
+#include "shell/text/page_text.hpp"
+#include "shell/text/utf8.hpp"
+
 namespace tavelune::shell::rule {
 namespace {
 
@@ -61,12 +65,57 @@ bool isLocalCharacter(char c) {
 
 bool isLabelCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c); }
 
+// Whether the text, between its surrounding blanks, holds a character a one-line name refuses.
+bool holdsHiddenOrControl(std::string_view text) {
+    const std::string_view inner = trimmedOfBlanks(text);
+    for (std::size_t at = 0; at < inner.size();) {
+        const utf8::CodePoint next = utf8::codePointAt(inner, at);
+        if (next.wellFormed && isHiddenOrControl(next.value)) return true;
+        at += next.length;
+    }
+    return false;
+}
+
+std::string withoutNul(std::string text) {
+    std::erase(text, '\0');
+    return text;
+}
+
 }  // namespace
 
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
+}
+
+bool isHiddenOrControl(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    if (c == 0x061C || c == 0x200E || c == 0x200F) return true;  // bidirectional marks
+    if (c >= 0x202A && c <= 0x202E) return true;                 // embeddings and overrides
+    if (c >= 0x2066 && c <= 0x2069) return true;                 // isolates
+    if (c >= 0x200B && c <= 0x200D) return true;                 // zero-width space and joiners
+    return c == 0x2060 || c == 0xFEFF;                           // word joiner, byte order mark
+}
+
+void composeTexts(Json& value) {
+    if (value.is_string()) {
+        std::string& text = value.get_ref<std::string&>();
+        if (!isComposed(text)) text = composed(text);
+        return;
+    }
+    if (!value.is_structured()) return;
+    for (Json& item : value) composeTexts(item);
+}
+
+void dropNulCharacters(Json& value) {
+    if (value.is_string()) {
+        std::string& text = value.get_ref<std::string&>();
+        if (text.find('\0') != std::string::npos) text = withoutNul(std::move(text));
+        return;
+    }
+    if (!value.is_structured()) return;
+    for (Json& item : value) dropNulCharacters(item);
 }
 
 std::string quotedInput(std::string_view input) {
@@ -186,8 +235,16 @@ ArgRule oneOf(std::string label, std::vector<std::string> values, bool emptyFits
 
 ArgRule text(std::string label, std::size_t maxCharacters) {
     return [label = std::move(label), maxCharacters](const Json& value) -> std::string {
-        if (!value.is_string() || characterCount(value.get_ref<const std::string&>()) <= maxCharacters) return {};
-        return label + " : le texte dépasse " + std::to_string(maxCharacters) + " caractères.";
+        if (!value.is_string()) return {};
+        const std::string& given = value.get_ref<const std::string&>();
+        if (characterCount(given) > maxCharacters) {
+            return label + " : le texte dépasse " + std::to_string(maxCharacters) + " caractères.";
+        }
+        if (maxCharacters <= kNameLength && holdsHiddenOrControl(given)) {
+            return label + " : retirez les caractères invisibles ou de contrôle (retour à la ligne, tabulation, "
+                           "marque de sens d’écriture).";
+        }
+        return {};
     };
 }
 

@@ -44,7 +44,9 @@ ArgRule percent(std::string label);
 ArgRule notNegative(std::string label);
 // One of `values` exactly; an empty text fits unless `emptyFits` is false.
 ArgRule oneOf(std::string label, std::vector<std::string> values, bool emptyFits = true);
-// A text of at most `maxCharacters` characters.
+// A text of at most `maxCharacters` characters. A short one (at most kNameLength: a name, a label, a
+// user name, a code) is one line: it refuses, between its surrounding blanks, control characters
+// and the invisible characters that reorder or hide text (see isHiddenOrControl).
 ArgRule text(std::string label, std::size_t maxCharacters);
 // An e-mail address of at most kEmailLength characters, or an empty text.
 ArgRule email(std::string label);
@@ -59,6 +61,18 @@ ArgRule each(ArgRule element);
 ArgRule checkedByCommand();
 // The rules in turn; the first refusal wins.
 ArgRule all(std::vector<ArgRule> rules);
+
+// Control characters (C0, DEL, C1) and invisible characters that reorder or hide text: the
+// bidirectional marks, embeddings, overrides and isolates, zero-width spaces and joiners, the word
+// joiner and the byte order mark. A name holding one can look like another name, or print reversed.
+bool isHiddenOrControl(char32_t c);
+
+// Every text of the arguments (nested ones too) in Unicode's composed form (NFC), before any rule
+// reads them.
+void composeTexts(nlohmann::json& value);
+// Every text of the arguments without its NUL characters, once the rules have passed them (a name
+// holding one is refused instead); line breaks and tabs stay.
+void dropNulCharacters(nlohmann::json& value);
 
 // The refused input as a message repeats it: between « », cut to kQuotedLength characters.
 std::string quotedInput(std::string_view input);

@@ -133,6 +133,40 @@ TEST(ArgRules, AListOfFormsHoldsTheTextsOfElementsThatAreNoForms) {
     EXPECT_NE(lines(Json::array({std::string(kNoteLength + 1, 'x')})), "");
     EXPECT_EQ(lines(Json::array({std::string(kNoteLength, 'x'), 12, nullptr})), "");
     EXPECT_NE(fields({})(Json::array({std::string(kNoteLength + 1, 'x')})), "");
+
+// A name is one line of visible text: controls and the characters that reorder or hide text are
+// refused between its surrounding blanks (which the commands trim); longer texts keep their lines.
+TEST(ArgRules, NamesRefuseControlsAndHiddenDirectionMarks) {
+    const ArgRule name = text("Nom", kNameLength);
+    expectCases(name,
+                {{"Rakoto Jean", true}, {"Ny Aina-Fitiavana d’Ambohimanga", true}, {"Ñandú Œuvre", true},
+                 {" Rakoto\n", true}, {"\t", true}, {"", true}, {nullptr, true},
+                 {"Ra\tkoto", false}, {"Ra\nkoto", false}, {std::string("ad\0min", 6), false}, {"ad\x1bmin", false},
+                 {"ad\x7fmin", false}, {"ad\u0085min", false},
+                 {"admin\u202Enigol", false}, {"ad\u202Amin", false}, {"ad\u2066min\u2069", false},
+                 {"ad\u200Emin", false}, {"ad\u200Fmin", false}, {"ad\u061Cmin", false},
+                 {"ad\u200Bmin", false}, {"ad\u200Dmin", false}, {"ad\u2060min", false}, {"ad\uFEFFmin", false}},
+                "name");
+    EXPECT_EQ(name("admin\u202Enigol"),
+              "Nom : retirez les caractères invisibles ou de contrôle (retour à la ligne, tabulation, marque de sens "
+              "d’écriture).");
+    expectCases(text("Notes", kNoteLength), {{"Ligne 1\nLigne 2\tfin", true}}, "note");
+    EXPECT_EQ(text("Nom", kNameLength)(std::string(201, 'R')), "Nom : le texte dépasse 200 caractères.");
+}
+
+TEST(ArgRules, EveryTextIsComposedThenLosesItsNulCharacters) {
+    Json args = {{"name", "Rene\u0301e"},
+                 {"note", std::string("ligne\0 1\nligne\t2", 16)},
+                 {"lines", Json::array({Json{{"label", "Fe\u0301vrier"}}, 12, nullptr, true})},
+                 {"already", "Élève"}};
+    composeTexts(args);
+    EXPECT_EQ(args["note"].get<std::string>().size(), 16u) << "the rules still see the NUL";
+    dropNulCharacters(args);
+    EXPECT_EQ(args["name"], "Renée");
+    EXPECT_EQ(args["name"].get<std::string>().size(), std::string("Renée").size());
+    EXPECT_EQ(args["note"], "ligne 1\nligne\t2");
+    EXPECT_EQ(args["lines"], Json::array({Json{{"label", "Février"}}, 12, nullptr, true}));
+    EXPECT_EQ(args["already"], "Élève");
 }
 
 }  // namespace

@@ -124,10 +124,12 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, Reply reply
         return;
     }
     Json given = args.is_object() ? args : Json::object();
+    rule::composeTexts(given);
     if (std::string refusal = checkArguments(*command, given); !refusal.empty()) {
         reply({false, nullptr, refusal});
         return;
     }
+    rule::dropNulCharacters(given);
     switch (command->runs) {
         case Runs::Main: reply(withText(runNow(*command, given))); return;
         case Runs::Write: queueWrite(*command, std::move(given), std::move(reply)); return;

@@ -163,7 +163,7 @@ protected:
 TEST_F(OpenSequenceTest, NewDatabaseGetsTheWholeSchemaAndTheThreeSeedRowsOnly) {
     testing::runTestOpenSequence(c());
 
-    EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 27u);
+    EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 28u);
     EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u + kLookupIndexCount);
     EXPECT_EQ(one("SELECT sql FROM sqlite_master WHERE name='idx_payments_batch'")["sql"],
               "CREATE INDEX idx_payments_batch ON payments(batch_id)");
@@ -248,7 +248,7 @@ TEST_F(OpenSequenceTest, OpeningTwiceThroughTheDatabaseChangesNothing) {
 TEST_F(OpenSequenceTest, LegacyDatabaseGainsTheMissingColumnsWithTheirDefaults) {
     openLegacy();
 
-    EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 27u);
+    EXPECT_EQ(count("sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"), 28u);
     EXPECT_EQ(count("sqlite_master WHERE type='index' AND sql IS NOT NULL"), 14u + kLookupIndexCount);
 
     const Json settings = one("SELECT name, logo_data, background_color, currency, slogan FROM school_settings");

@@ -354,6 +354,17 @@ const std::array<const char*, kSchemaTableCount + kSchemaIndexCount> schemaState
   UNIQUE(enrollment_id, attendance_date)
 ))sql",
 
+    // Wrong passwords and secret answers per account, so that a pause outlives a restart. Only
+    // accounts that exist get a row; a success deletes it.
+    R"sql(CREATE TABLE IF NOT EXISTS sign_in_attempts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  username TEXT NOT NULL COLLATE NOCASE UNIQUE,
+  failures INTEGER NOT NULL DEFAULT 0,
+  pauses INTEGER NOT NULL DEFAULT 0,
+  paused_until_ms INTEGER NOT NULL DEFAULT 0,
+  pause_seconds INTEGER NOT NULL DEFAULT 0
+))sql",
+
     // ---- indexes ----
     "CREATE INDEX IF NOT EXISTS idx_classes_year ON classes(academic_year_id)",
     "CREATE INDEX IF NOT EXISTS idx_teacher_classes_year_class ON teacher_classes(academic_year_id, class_id)",

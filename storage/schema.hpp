@@ -4,7 +4,7 @@
 
 namespace tavelune::storage {
 
-inline constexpr std::size_t kSchemaTableCount = 27;
+inline constexpr std::size_t kSchemaTableCount = 28;
 inline constexpr std::size_t kSchemaIndexCount = 12;
 
 // The statements that create the whole school database: every table in creation order, then the

@@ -115,6 +115,9 @@ const std::vector<std::pair<std::string, Columns>> kExpectedTables = {
     {"student_attendance",
      {"id INTEGER PK", "academic_year_id INTEGER NN", "enrollment_id INTEGER NN", "attendance_date TEXT NN",
       "status TEXT NN ='present'", "reason TEXT =''", "recorded_by INTEGER", "updated_at TEXT NN =CURRENT_TIMESTAMP"}},
+    {"sign_in_attempts",
+     {"id INTEGER PK", "username TEXT NN", "failures INTEGER NN =0", "pauses INTEGER NN =0", "paused_until_ms INTEGER NN =0",
+      "pause_seconds INTEGER NN =0"}},
 };
 
 const std::vector<std::string> kYearScopedTables = {
@@ -196,7 +199,7 @@ protected:
     std::unique_ptr<Connection> connection_;
 };
 
-TEST_F(SchemaTest, CreatesTheTwentySevenTablesInOrderWithTheirColumns) {
+TEST_F(SchemaTest, CreatesTheTwentyEightTablesInOrderWithTheirColumns) {
     const Json tables = c().select(
         "SELECT name FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence' ORDER BY rowid");
     ASSERT_EQ(tables.size(), kExpectedTables.size());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "shell/text/composed.hpp"
 #include "shell/text/utf8.hpp"
 
 namespace tavelune::school::pdf {
@@ -61,8 +62,15 @@ bool isAscii(std::string_view s) {
 
 }  // namespace
 
-std::string toWinAnsi(std::string_view utf8) {
-    if (isAscii(utf8)) return std::string(utf8);
+std::string toWinAnsi(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    // A letter typed as a base letter and a combining accent is the one letter Windows-1252 has.
+    std::string composedText;
+    std::string_view utf8 = text;
+    if (!shell::isComposed(text)) {
+        composedText = shell::composed(text);
+        utf8 = composedText;
+    }
     std::string out;
     out.reserve(utf8.size());
     const char* in = utf8.data();

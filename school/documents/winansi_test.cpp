@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "school/documents/pdf_probe_test_support.hpp"
+#include "school/documents/pdf_writer.hpp"
+
 namespace tavelune::school::pdf {
 namespace {
 
@@ -18,6 +21,10 @@ TEST(WinAnsi, ConvertsFrenchTextAndMarksWhatItLacks) {
          "500 2\xA0"
          "000"},                                 // both no-break spaces
         {"a ≥ b ✓ ā 😀 z", "a ? b ? ? ? z"},      // one "?" per missing character
+        {"Rene\u0301e c\u0327a E\u0300", "Ren\xE9"
+                                            "e \xE7"
+                                            "a \xC8"},  // a letter and its combining accent: one letter
+        {"q\u0301", "q?"},                               // no such letter in Windows-1252
         {"bad \xFF\xFE bytes", "bad ?? bytes"},  // not UTF-8
         {"cut \xC3", "cut ?"},                   // sequence cut at the end
         {"overlong \xC0\xAF", "overlong ??"},
@@ -35,6 +42,20 @@ TEST(WinAnsi, ConvertsBackToUtf8) {
     for (int i = 0; i < 2000; ++i) longText += "é’";
     EXPECT_EQ(toWinAnsi(longText).size(), 4000u);
     EXPECT_EQ(fromWinAnsi(toWinAnsi(longText)), longText);
+}
+
+// Texts stored by older versions may hold a letter and its combining accent: the PDF prints the
+// letter, measured as the letter.
+TEST(WinAnsi, DecomposedAccentsPrintAsLettersInAPdf) {
+    PdfWriter doc;
+    doc.setFontSize(11);
+    const std::string decomposed = "RAKOTOARIMANANA Rene\u0301e Fanomezantsoa, ne\u0301e a\u0300 Toamasina";
+    doc.text(decomposed, 14, 30);
+    EXPECT_DOUBLE_EQ(doc.textWidth(decomposed),
+                     doc.textWidth("RAKOTOARIMANANA Renée Fanomezantsoa, née à Toamasina"));
+    const std::string text = testing::PdfFile(doc.output()).text();
+    EXPECT_NE(text.find("RAKOTOARIMANANA Renée Fanomezantsoa, née à Toamasina"), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
 }
 
 }  // namespace

@@ -49,19 +49,15 @@ std::optional<DirectorApproval> approvalOf(const Json& args) {
 // Sign-in, account creation and recovery are open to anyone at the sign-in screen; the profile
 // form edits the signed-in account only, whatever the page names.
 void registerAccountCommands(CommandTable& table) {
-    // After five wrong passwords or answers in a row, an account's sign-in and recovery pause a while.
+    // Secrets are hashed among the readers, so that neither the window nor the write queue waits for
+    // them; their attempts are counted per account (see AttemptLimits).
     table.add({"accounts.login", Access::Public, Runs::Read,
                {arg::name("username", "Nom d’utilisateur"), arg::text("password")},
                [](const Json& args, CommandEnv& env) -> Json {
                    env.session.signOut();
-                   const std::string username = args["username"].get<std::string>();
-                   env.session.attempts().requireAllowed(username);
-                   auto user = loginUser(env.db, username, args["password"].get<std::string>());
-                   if (!user) {
-                       env.session.attempts().failed(username, AttemptLimits::Kind::Password);
-                       return nullptr;
-                   }
-                   env.session.attempts().succeeded(username);
+                   auto user = loginUser(env.db, env.session.attempts(), args["username"].get<std::string>(),
+                                         args["password"].get<std::string>());
+                   if (!user) return nullptr;
                    env.session.signIn(*user);
                    return answerOf(user);
                }});
@@ -77,12 +73,14 @@ void registerAccountCommands(CommandTable& table) {
                [](const Json&, CommandEnv& env) -> Json { return activeDirectorExists(env.db); }});
 
     // The new account signs in afterwards, through the sign-in form: nothing of it is answered.
-    table.add({"accounts.register", Access::Public, Runs::Write,
+    // Account creation, recovery and the profile run among the readers too: their slow hashes come
+    // first, then their write takes its place on the write queue.
+    table.add({"accounts.register", Access::Public, Runs::Read,
                {arg::name("username", "Nom d’utilisateur"), arg::text("password"), arg::text("role"), arg::text("secretQuestion"),
                 arg::text("secretAnswer"), arg::optional(arg::text("directorUsername")),
                 arg::optional(arg::text("directorPassword"))},
                [](const Json& args, CommandEnv& env) -> Json {
-                   registerUser(env.db,
+                   registerUser(env.db, env.session.attempts(),
                                 {args["username"].get<std::string>(), args["password"].get<std::string>(),
                                  args["role"].get<std::string>(), args["secretQuestion"].get<std::string>(),
                                  args["secretAnswer"].get<std::string>()},
@@ -92,28 +90,20 @@ void registerAccountCommands(CommandTable& table) {
 
     table.add({"accounts.findRecovery", Access::Public, Runs::Read, {arg::name("username", "Nom d’utilisateur")},
                [](const Json& args, CommandEnv& env) -> Json {
-                   env.session.attempts().requireAllowed(args["username"].get<std::string>());
+                   env.session.attempts().requireAllowed(env.db, args["username"].get<std::string>());
                    const RecoveryAccount account = findRecoveryAccount(env.db, args["username"].get<std::string>());
                    return {{"id", account.id}, {"username", account.username}, {"secret_question", account.secret_question}};
                }});
 
-    table.add({"accounts.resetPassword", Access::Public, Runs::Write,
+    table.add({"accounts.resetPassword", Access::Public, Runs::Read,
                {arg::name("username", "Nom d’utilisateur"), arg::text("answer"), arg::text("newPassword")},
                [](const Json& args, CommandEnv& env) -> Json {
-                   const std::string username = args["username"].get<std::string>();
-                   env.session.attempts().requireAllowed(username);
-                   try {
-                       resetPasswordBySecret(env.db, username, args["answer"].get<std::string>(),
-                                             args["newPassword"].get<std::string>());
-                   } catch (const WrongSecretAnswer&) {
-                       env.session.attempts().failed(username, AttemptLimits::Kind::SecretAnswer);
-                       throw;
-                   }
-                   env.session.attempts().succeeded(username);
+                   resetPasswordBySecret(env.db, env.session.attempts(), args["username"].get<std::string>(),
+                                         args["answer"].get<std::string>(), args["newPassword"].get<std::string>());
                    return nullptr;
                }});
 
-    table.add({"accounts.updateProfile", Access::Account, Runs::Write, {arg::object("form").with(profileFormRule())},
+    table.add({"accounts.updateProfile", Access::Account, Runs::Read, {arg::object("form").with(profileFormRule())},
                [](const Json& args, CommandEnv& env) -> Json {
                    const SessionUser current = env.session.requireAccount();
                    SessionUser updated = updateProfile(env.db, current.id, profileForm(args["form"]));

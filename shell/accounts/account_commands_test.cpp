@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "school/shared/http_client.hpp"
 #include "school/test_support/test_school_database.hpp"
 #include "shell/accounts/accounts.hpp"
+#include "shell/accounts/password_hash.hpp"
 #include "shell/dialogs_test_support.hpp"
 #include "shell/dispatcher.hpp"
 #include "storage/errors.hpp"
@@ -135,6 +138,28 @@ TEST_F(AccountCommandsTest, ADirectorAccountNeedsAnExistingDirectorsApproval) {
     EXPECT_TRUE(call("accounts.register", registration("Secr", "secretaire")).ok);
 }
 
+// What the page sends is composed before anything reads it, and a user name that could pass for
+// another (hidden direction marks, controls) is refused.
+TEST_F(AccountCommandsTest, UserNamesAreStoredComposedAndRefuseHiddenCharacters) {
+    EXPECT_TRUE(call("accounts.register", registration("Rene\u0301e", "secretaire")).ok);
+    EXPECT_EQ(db->selectOne("SELECT username FROM users")["username"], "Renée");
+    EXPECT_NE(ok("accounts.login", {{"username", "Renée"}, {"password", "motdepasse"}}), nullptr);
+    EXPECT_NE(ok("accounts.login", {{"username", "Rene\u0301e"}, {"password", "motdepasse"}}), nullptr);
+
+    const std::string refusal = "Nom d’utilisateur : retirez les caractères invisibles ou de contrôle (retour à la "
+                                "ligne, tabulation, marque de sens d’écriture).";
+    for (const std::string& name : {std::string("Ren\u202Eee"), std::string("Ren\0ee", 6), std::string("Ren\tee"),
+                                    std::string("Ren\u2066ee\u2069"), std::string("Ren\u200Fee")}) {
+        EXPECT_EQ(call("accounts.register", registration(name, "secretaire")).error, refusal) << name;
+    }
+    EXPECT_EQ(db->selectOne("SELECT COUNT(*) AS n FROM users")["n"], 1);
+
+    // A longer text keeps its lines and tabs, and loses its NUL characters.
+    table.add({"test.echo", Access::Public, Runs::Read, {arg::text("note")},
+               [](const Json& args, CommandEnv&) -> Json { return args["note"]; }});
+    EXPECT_EQ(ok("test.echo", {{"note", std::string("Ligne\0 1\nne\u0301e\tfin", 18)}}), "Ligne 1\nnée\tfin");
+}
+
 TEST_F(AccountCommandsTest, RecoveryWorksWithoutASession) {
     ok("accounts.register", registration("Nirina", "secretaire"));
     const Json account = ok("accounts.findRecovery", {{"username", "nirina"}});
@@ -238,6 +263,116 @@ TEST_F(AttemptLimitsTest, FiveWrongSecretAnswersPauseRecoveryAndSignIn) {
                   "Le nouveau mot de passe doit contenir au moins 8 caractères.");
     }
     EXPECT_TRUE(recover("Toliara").ok);
+}
+
+const std::string kPaused60 = "Trop de tentatives. Réessayez dans 60 secondes.";
+
+// Names nobody holds cannot succeed: they get no count, so no number of them makes the table forget
+// the count of a real account.
+TEST_F(AttemptLimitsTest, AFloodOfUnknownNamesForgetsNoCount) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(login("faux").value, nullptr);
+    for (int i = 0; i < 10'001; ++i) {
+        EXPECT_FALSE(loginUser(*db, session.attempts(), "inconnu-" + std::to_string(i), "faux"));
+    }
+    EXPECT_EQ(db->selectOne("SELECT COUNT(*) AS n FROM sign_in_attempts")["n"], 1);
+    EXPECT_EQ(login("faux").value, nullptr);
+    EXPECT_EQ(login("motdepasse").error, kPaused60);
+}
+
+// Many wrong passwords sent at once: the checks of one account run one after another, so exactly
+// five are checked and every other is refused.
+TEST_F(AttemptLimitsTest, GuessesSentAtOnceGetExactlyFiveChecks) {
+    const int lowered = setHashIterations(20'000);  // long enough for the guesses to overlap
+    WorkerPool readers{16};
+    Dispatcher parallel{table, env, readers, [](std::function<void()> answer) { answer(); }};
+    constexpr int kGuesses = 64;
+    std::vector<std::promise<Outcome>> answers(kGuesses);
+    for (auto& answer : answers) {
+        parallel.dispatch("accounts.login", {{"username", "chef"}, {"password", "faux"}},
+                          [&answer](const Outcome& o) { answer.set_value(o); });
+    }
+    int checked = 0, refused = 0;
+    for (auto& answer : answers) {
+        const Outcome o = answer.get_future().get();
+        if (o.ok && o.value.is_null()) ++checked;
+        else if (o.error.starts_with("Trop de tentatives.")) ++refused;
+    }
+    setHashIterations(lowered);
+    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(refused, kGuesses - 5);
+}
+
+// The counts live with the data: a new run of the program over the same folder keeps the pause.
+TEST_F(AttemptLimitsTest, ARestartKeepsThePause) {
+    for (int i = 0; i < 5; ++i) login("faux");
+    db.reset();
+    db = tavelune::testing::openTestDatabase(folder / "tavelune.db");
+    Session restarted;
+    restarted.attempts().setClock([this] { return now; });
+    CommandEnv restartedEnv{*db, restarted, dialogs, http, folder.path(), [] {}};
+    Dispatcher again{table, restartedEnv, workers, [](std::function<void()> answer) { answer(); }};
+    std::promise<Outcome> answer;
+    again.dispatch("accounts.login", {{"username", "Chef"}, {"password", "motdepasse"}},
+                   [&](const Outcome& o) { answer.set_value(o); });
+    EXPECT_EQ(answer.get_future().get().error, kPaused60);
+    EXPECT_FALSE(restarted.current());
+}
+
+// The director's password asked at the creation of another director account is one more way to
+// check it: it is counted with the sign-ins and refused while the director is paused.
+TEST_F(AttemptLimitsTest, TheDirectorsApprovalIsLimitedWithTheSameCount) {
+    Json approved = registration("Chef2", "directeur");
+    approved["directorUsername"] = "Chef";
+    approved["directorPassword"] = "faux";
+    for (int i = 0; i < 3; ++i) login("faux");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(call("accounts.register", approved).error,
+                  "La création d’un compte directeur doit être autorisée par un directeur existant.");
+    }
+    approved["directorPassword"] = "motdepasse";
+    EXPECT_EQ(call("accounts.register", approved).error, kPaused60);
+    EXPECT_EQ(login("motdepasse").error, kPaused60);
+    now += std::chrono::seconds(60);
+    for (int i = 0; i < 5; ++i) {
+        approved["directorPassword"] = "faux-" + std::to_string(i);
+        call("accounts.register", approved);
+    }
+    approved["directorPassword"] = "motdepasse";
+    EXPECT_EQ(call("accounts.register", approved).error, "Trop de tentatives. Réessayez dans 120 secondes.");
+    EXPECT_TRUE(db->select("SELECT id FROM users WHERE username = 'Chef2'").empty());
+    now += std::chrono::seconds(120);
+    EXPECT_TRUE(call("accounts.register", approved).ok);
+}
+
+TEST_F(AttemptLimitsTest, WrongPasswordsAndWrongAnswersCountTogether) {
+    for (int i = 0; i < 5; ++i) {
+        if (i % 2 == 0) EXPECT_EQ(login("faux").value, nullptr);
+        else EXPECT_EQ(recover("Tulear").error, "La réponse secrète est incorrecte.");
+    }
+    EXPECT_EQ(recover("Toliara").error, kPaused60);
+    EXPECT_EQ(login("motdepasse").error, kPaused60);
+}
+
+// The seconds told are never fewer than are left; a clock set back does not lengthen the pause.
+TEST_F(AttemptLimitsTest, ThePauseToldIsRoundedUpAndNeverLongerThanItself) {
+    for (int i = 0; i < 5; ++i) login("faux");
+    const auto start = now;
+    const struct {
+        std::chrono::milliseconds elapsed;
+        const char* told;
+    } cases[] = {
+        {std::chrono::milliseconds(1), "60"},
+        {std::chrono::milliseconds(30'500), "30"},
+        {std::chrono::milliseconds(59'001), "1"},
+        {-std::chrono::hours(24), "60"},
+    };
+    for (const auto& c : cases) {
+        now = start + c.elapsed;
+        EXPECT_EQ(login("motdepasse").error, std::string("Trop de tentatives. Réessayez dans ") + c.told + " secondes.");
+    }
+    now = start + std::chrono::seconds(60);
+    EXPECT_NE(login("motdepasse").value, nullptr);
+    EXPECT_EQ(db->selectOne("SELECT COUNT(*) AS n FROM sign_in_attempts")["n"], 0) << "a success forgets the count";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/accounts/attempt_limits.hpp"
 #include "shell/session.hpp"
 #include "storage/database.hpp"
 #include "storage/errors.hpp"
@@ -61,20 +62,27 @@ struct RecoveryAccount {
 // whether an answer is stored.
 SessionUser sessionUserFromRow(const storage::Json& row);
 
-// The matching active account when the password fits; nothing otherwise.
-std::optional<SessionUser> loginUser(storage::Database& db, std::string_view username, std::string_view password);
+// Every secret below is checked under `limits`, one check at a time per account, and refused while the
+// account is paused. Secrets are hashed with the slow scheme outside any write, so that no other
+// user's save waits for them; a secret proven right whose stored hash is of an older form is hashed
+// again in today's form.
 
-// Creates the account, then signs it in as loginUser does (the caller decides whether to keep that).
-// While an active director account exists, a new director account needs `approval` naming one.
-std::optional<SessionUser> registerUser(storage::Database& db, const RegisterForm& form,
+// The matching active account when the password fits; nothing otherwise.
+std::optional<SessionUser> loginUser(storage::Database& db, AttemptLimits& limits, std::string_view username,
+                                     std::string_view password);
+
+// Creates the account and answers its session form (the caller decides whether to sign it in).
+// While an active director account exists, a new director account needs `approval` naming one, whose
+// password counts as one of that director's attempts.
+std::optional<SessionUser> registerUser(storage::Database& db, AttemptLimits& limits, const RegisterForm& form,
                                         const std::optional<DirectorApproval>& approval = std::nullopt);
 
 bool activeDirectorExists(storage::Database& db);
 
 RecoveryAccount findRecoveryAccount(storage::Database& db, std::string_view username);
 
-void resetPasswordBySecret(storage::Database& db, std::string_view username, std::string_view answer,
-                           std::string_view newPassword);
+void resetPasswordBySecret(storage::Database& db, AttemptLimits& limits, std::string_view username,
+                           std::string_view answer, std::string_view newPassword);
 
 // Saves the profile and the account of `userId` and gives its new session form.
 SessionUser updateProfile(storage::Database& db, std::int64_t userId, const ProfileForm& form);

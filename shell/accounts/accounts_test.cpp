@@ -18,6 +18,7 @@ const std::string kQ2 = secretQuestions[1];
 struct AccountsTest : ::testing::Test {
     tavelune::testing::TempDir folder;
     std::unique_ptr<storage::Database> db = tavelune::testing::openTestDatabase(folder / "tavelune.db");
+    AttemptLimits limits;
 
     RegisterForm form(std::string username, std::string role = kSecretaryRole) {
         return {std::move(username), "motdepasse", std::move(role), kQ1, "Antananarivo"};
@@ -25,7 +26,7 @@ struct AccountsTest : ::testing::Test {
     Json row(std::int64_t id) { return db->selectOne("SELECT * FROM users WHERE id = $1", Json::array({id})); }
     std::int64_t create(const std::string& username, const std::string& role = kSecretaryRole,
                         const std::optional<DirectorApproval>& approval = std::nullopt) {
-        auto user = registerUser(*db, form(username, role), approval);
+        auto user = registerUser(*db, limits, form(username, role), approval);
         EXPECT_TRUE(user.has_value());
         return user ? user->id : 0;
     }
@@ -47,7 +48,7 @@ std::string refusal(const std::function<void()>& action) {
 TEST_F(AccountsTest, ACreatedAccountSignsInWithoutItsSecretsAndWithOtherCapitals) {
     auto form1 = form("  Rasoa  ", kDirectorRole);
     form1.password = " pass word ";
-    const auto created = registerUser(*db, form1);
+    const auto created = registerUser(*db, limits, form1);
     ASSERT_TRUE(created);
     const Json stored = row(created->id);
     EXPECT_EQ(stored["username"], "Rasoa");
@@ -55,11 +56,18 @@ TEST_F(AccountsTest, ACreatedAccountSignsInWithoutItsSecretsAndWithOtherCapitals
     EXPECT_EQ(stored["profile_completed"], 0);
     EXPECT_EQ(stored["must_change_password"], 0);
     EXPECT_EQ(stored["active"], 1);
-    EXPECT_EQ(stored["password_hash"], saltedHash(" pass word ", stored["salt"].get<std::string>()));
-    EXPECT_EQ(stored["secret_answer_hash"], saltedHash("antananarivo", stored["secret_salt"].get<std::string>()));
+    // Both secrets in the slow form, never the plain digest of salt, ":" and the secret.
+    const std::string passwordHash = stored["password_hash"].get<std::string>();
+    const std::string answerHash = stored["secret_answer_hash"].get<std::string>();
+    EXPECT_TRUE(passwordHash.starts_with("pbkdf2-sha256$")) << passwordHash;
+    EXPECT_TRUE(answerHash.starts_with("pbkdf2-sha256$")) << answerHash;
+    EXPECT_NE(passwordHash, saltedHash(" pass word ", stored["salt"].get<std::string>()));
+    EXPECT_NE(answerHash, saltedHash("antananarivo", stored["secret_salt"].get<std::string>()));
+    EXPECT_TRUE(secretMatches(" pass word ", passwordHash, ""));
+    EXPECT_TRUE(secretMatches("antananarivo", answerHash, ""));
     EXPECT_NE(stored["salt"], stored["secret_salt"]);
 
-    const auto user = loginUser(*db, " RASOA\t", " pass word ");
+    const auto user = loginUser(*db, limits, " RASOA\t", " pass word ");
     ASSERT_TRUE(user);
     EXPECT_EQ(user->id, created->id);
     EXPECT_EQ(user->role, "directeur");
@@ -70,9 +78,9 @@ TEST_F(AccountsTest, ACreatedAccountSignsInWithoutItsSecretsAndWithOtherCapitals
     EXPECT_EQ(user->record["username"], "Rasoa");
 
     // The password is compared exactly as typed.
-    EXPECT_FALSE(loginUser(*db, "Rasoa", "pass word"));
-    EXPECT_FALSE(loginUser(*db, "Rasoa", " pass word  "));
-    EXPECT_FALSE(loginUser(*db, "Nobody", " pass word "));
+    EXPECT_FALSE(loginUser(*db, limits, "Rasoa", "pass word"));
+    EXPECT_FALSE(loginUser(*db, limits, "Rasoa", " pass word  "));
+    EXPECT_FALSE(loginUser(*db, limits, "Nobody", " pass word "));
 }
 
 TEST_F(AccountsTest, CreationRefusesInTheOrderOfItsChecks) {
@@ -86,35 +94,35 @@ TEST_F(AccountsTest, CreationRefusesInTheOrderOfItsChecks) {
         {{"abc", "12345678", "secretaire", kQ1 + " ", ""}, "Choisissez une question secrète dans la liste."},
         {{"abc", "12345678", "secretaire", kQ2, " \xCC\x81\xC2\xA0"}, "La réponse secrète est obligatoire."},
     };
-    for (const auto& c : cases) EXPECT_EQ(refusal([&] { registerUser(*db, c.form); }), c.message);
+    for (const auto& c : cases) EXPECT_EQ(refusal([&] { registerUser(*db, limits, c.form); }), c.message);
     EXPECT_TRUE(db->select("SELECT id FROM users").empty());
 
     create("Fanja");
-    EXPECT_EQ(refusal([&] { registerUser(*db, form(" FANJA ")); }), "Ce nom d’utilisateur existe déjà.");
-    EXPECT_EQ(refusal([&] { registerUser(*db, form("fanja")); }), "Ce nom d’utilisateur existe déjà.");
+    EXPECT_EQ(refusal([&] { registerUser(*db, limits, form(" FANJA ")); }), "Ce nom d’utilisateur existe déjà.");
+    EXPECT_EQ(refusal([&] { registerUser(*db, limits, form("fanja")); }), "Ce nom d’utilisateur existe déjà.");
 }
 
 TEST_F(AccountsTest, UserNamesIgnoreTheCaseOfAToZOnly) {
     const auto upper = create("Élodie");
     const auto lower = create("élodie");  // É and é are different letters for the name
     EXPECT_NE(upper, lower);
-    EXPECT_EQ(loginUser(*db, "éLODIE", "motdepasse")->id, lower);
-    EXPECT_EQ(loginUser(*db, "ÉLODIE", "motdepasse")->id, upper);
-    EXPECT_FALSE(loginUser(*db, "ELODIE", "motdepasse"));
+    EXPECT_EQ(loginUser(*db, limits, "éLODIE", "motdepasse")->id, lower);
+    EXPECT_EQ(loginUser(*db, limits, "ÉLODIE", "motdepasse")->id, upper);
+    EXPECT_FALSE(loginUser(*db, limits, "ELODIE", "motdepasse"));
 }
 
 TEST_F(AccountsTest, AnInactiveAccountCanNeitherSignInNorRecover) {
     const auto id = create("Hery");
     db->execute("UPDATE users SET active = 0 WHERE id = $1", Json::array({id}));
-    EXPECT_FALSE(loginUser(*db, "Hery", "motdepasse"));
+    EXPECT_FALSE(loginUser(*db, limits, "Hery", "motdepasse"));
     EXPECT_EQ(refusal([&] { findRecoveryAccount(*db, "Hery"); }), "Aucun compte actif ne correspond à ce nom d’utilisateur.");
-    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, "Hery", "Antananarivo", "nouveau-mdp"); }), "Compte introuvable.");
+    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, limits, "Hery", "Antananarivo", "nouveau-mdp"); }), "Compte introuvable.");
 }
 
 TEST_F(AccountsTest, RecoveryAcceptsTheAnswerWithOtherCapitalsAccentsAndBlanks) {
     auto f = form("Voahangy");
     f.secretAnswer = "Ambatolampy Tsimahafotsy";
-    const auto id = registerUser(*db, f)->id;
+    const auto id = registerUser(*db, limits, f)->id;
     db->execute("UPDATE users SET must_change_password = 1 WHERE id = $1", Json::array({id}));
 
     const RecoveryAccount account = findRecoveryAccount(*db, " VOAHANGY ");
@@ -122,15 +130,15 @@ TEST_F(AccountsTest, RecoveryAcceptsTheAnswerWithOtherCapitalsAccentsAndBlanks) 
     EXPECT_EQ(account.username, "Voahangy");
     EXPECT_EQ(account.secret_question, kQ1);
 
-    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, "Voahangy", "faux", "court"); }),
+    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, limits, "Voahangy", "faux", "court"); }),
               "Le nouveau mot de passe doit contenir au moins 8 caractères.");
-    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, "Personne", "faux", "nouveau-mdp"); }), "Compte introuvable.");
-    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, "Voahangy", "Ambatolampy Tsimahafotsi", "nouveau-mdp"); }),
+    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, limits, "Personne", "faux", "nouveau-mdp"); }), "Compte introuvable.");
+    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, limits, "Voahangy", "Ambatolampy Tsimahafotsi", "nouveau-mdp"); }),
               "La réponse secrète est incorrecte.");
 
-    resetPasswordBySecret(*db, "voahangy", "  ÀMBATOLAMPY\xC2\xA0tsimahafotsy ", "nouveau-mdp");
-    EXPECT_FALSE(loginUser(*db, "Voahangy", "motdepasse"));
-    EXPECT_TRUE(loginUser(*db, "Voahangy", "nouveau-mdp"));
+    resetPasswordBySecret(*db, limits, "voahangy", "  ÀMBATOLAMPY\xC2\xA0tsimahafotsy ", "nouveau-mdp");
+    EXPECT_FALSE(loginUser(*db, limits, "Voahangy", "motdepasse"));
+    EXPECT_TRUE(loginUser(*db, limits, "Voahangy", "nouveau-mdp"));
     EXPECT_EQ(row(id)["must_change_password"], 0);
 }
 
@@ -139,8 +147,8 @@ TEST_F(AccountsTest, AnOldAccountWithoutQuestionMustCompleteItsProfileFirst) {
                 Json::array({saltedHash("ancienmdp", "aa")}));
     EXPECT_EQ(refusal([&] { findRecoveryAccount(*db, "ancien"); }),
               "Ce compte ancien n’a pas encore de question secrète. Connectez-vous puis complétez le profil.");
-    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, "ancien", "", "nouveau-mdp"); }), "La réponse secrète est incorrecte.");
-    const auto user = loginUser(*db, "ancien", "ancienmdp");
+    EXPECT_EQ(refusal([&] { resetPasswordBySecret(*db, limits, "ancien", "", "nouveau-mdp"); }), "La réponse secrète est incorrecte.");
+    const auto user = loginUser(*db, limits, "ancien", "ancienmdp");
     ASSERT_TRUE(user);
     EXPECT_EQ(user->record["has_secret_answer"], false);
 
@@ -152,6 +160,39 @@ TEST_F(AccountsTest, AnOldAccountWithoutQuestionMustCompleteItsProfileFirst) {
     const SessionUser saved = updateProfile(*db, user->id, p);
     EXPECT_EQ(saved.record["has_secret_answer"], true);
     EXPECT_EQ(findRecoveryAccount(*db, "ancien").secret_question, kQ1);
+}
+
+// Accounts and backups of older versions hold the quick form: it still verifies, and the secret
+// proven right is stored again in the slow form.
+TEST_F(AccountsTest, SecretsOfTheOlderFormVerifyAndAreStoredAgainInTheSlowForm) {
+    db->execute(
+        "INSERT INTO users (full_name, username, password_hash, salt, secret_question, secret_answer_hash, secret_salt, "
+        "role, profile_completed) VALUES ('Ancien', 'ancien', $1, 'aa', $2, $3, 'bb', 'directeur', 1)",
+        Json::array({saltedHash("ancienmdp", "aa"), kQ1, saltedHash("toliara", "bb")}));
+    const auto hashes = [&] { return db->selectOne("SELECT password_hash, secret_answer_hash FROM users"); };
+
+    EXPECT_FALSE(loginUser(*db, limits, "ancien", "autre-mdp"));
+    EXPECT_EQ(hashes()["password_hash"], saltedHash("ancienmdp", "aa")) << "a wrong password changes nothing";
+    ASSERT_TRUE(loginUser(*db, limits, "ancien", "ancienmdp"));
+    const std::string renewed = hashes()["password_hash"];
+    EXPECT_TRUE(renewed.starts_with("pbkdf2-sha256$")) << renewed;
+    EXPECT_EQ(hashes()["secret_answer_hash"], saltedHash("toliara", "bb")) << "a sign-in does not prove the answer";
+    ASSERT_TRUE(loginUser(*db, limits, "ancien", "ancienmdp"));
+    EXPECT_EQ(hashes()["password_hash"], renewed) << "a slow hash is kept";
+
+    // The director's approval of a new director proves the password too.
+    db->execute("UPDATE users SET password_hash = $1, salt = 'aa'", Json::array({saltedHash("ancienmdp", "aa")}));
+    EXPECT_NE(create("Nouveau", kDirectorRole, DirectorApproval{"ancien", "ancienmdp"}), 0);
+    EXPECT_TRUE(hashes()["password_hash"].get<std::string>().starts_with("pbkdf2-sha256$"));
+
+    resetPasswordBySecret(*db, limits, "ancien", "Toliara", "nouveau-mdp");
+    const Json after = hashes();
+    EXPECT_TRUE(after["secret_answer_hash"].get<std::string>().starts_with("pbkdf2-sha256$")) << after;
+    EXPECT_TRUE(after["password_hash"].get<std::string>().starts_with("pbkdf2-sha256$")) << after;
+    EXPECT_TRUE(loginUser(*db, limits, "ancien", "nouveau-mdp"));
+    EXPECT_EQ(findRecoveryAccount(*db, "ancien").secret_question, kQ1);
+    resetPasswordBySecret(*db, limits, "ancien", " TOLIARA ", "troisieme-mdp");
+    EXPECT_TRUE(loginUser(*db, limits, "ancien", "troisieme-mdp"));
 }
 
 TEST_F(AccountsTest, ProfileRefusesInTheOrderOfItsChecks) {
@@ -213,10 +254,10 @@ TEST_F(AccountsTest, ASavedProfileKeepsWhatIsLeftEmptyAndCompletesTheAccount) {
     p.secret_question = kQ2;
     p.secret_answer = "Mahajanga";
     updateProfile(*db, id, p);
-    EXPECT_FALSE(loginUser(*db, "Mamy2", "motdepasse"));
-    EXPECT_TRUE(loginUser(*db, "mamy2", " nouveau mdp "));
-    resetPasswordBySecret(*db, "Mamy2", "MAHAJANGA", "troisieme-mdp");
-    EXPECT_TRUE(loginUser(*db, "Mamy2", "troisieme-mdp"));
+    EXPECT_FALSE(loginUser(*db, limits, "Mamy2", "motdepasse"));
+    EXPECT_TRUE(loginUser(*db, limits, "mamy2", " nouveau mdp "));
+    resetPasswordBySecret(*db, limits, "Mamy2", "MAHAJANGA", "troisieme-mdp");
+    EXPECT_TRUE(loginUser(*db, limits, "Mamy2", "troisieme-mdp"));
 
     // A save never changes the role.
     db->execute("UPDATE users SET role = 'directeur' WHERE id = $1", Json::array({id}));
@@ -241,14 +282,14 @@ TEST_F(AccountsTest, OnceADirectorExistsOnlyADirectorMayAllowAnother) {
         DirectorApproval{"Inconnu", "motdepasse"},
     };
     for (const auto& approval : wrong) {
-        EXPECT_EQ(refusal([&] { registerUser(*db, form("Chef2", kDirectorRole), approval); }), refused);
+        EXPECT_EQ(refusal([&] { registerUser(*db, limits, form("Chef2", kDirectorRole), approval); }), refused);
     }
     create("Secretaire2");
     EXPECT_NE(create("Chef2", kDirectorRole, DirectorApproval{" CHEF ", "motdepasse"}), 0);
 
     // An inactive director allows nothing; with no active director left, creation is open again.
     db->execute("UPDATE users SET active = 0 WHERE role = 'directeur' AND id <> $1", Json::array({first}));
-    EXPECT_EQ(refusal([&] { registerUser(*db, form("Chef3", kDirectorRole), DirectorApproval{"Chef2", "motdepasse"}); }), refused);
+    EXPECT_EQ(refusal([&] { registerUser(*db, limits, form("Chef3", kDirectorRole), DirectorApproval{"Chef2", "motdepasse"}); }), refused);
     db->execute("UPDATE users SET active = 0 WHERE role = 'directeur'");
     EXPECT_FALSE(activeDirectorExists(*db));
     EXPECT_NE(create("Chef3", kDirectorRole), 0);

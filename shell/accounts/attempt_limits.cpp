@@ -6,6 +6,20 @@
 #include "storage/errors.hpp"
 
 namespace tavelune::shell {
+namespace {
+
+using storage::Json;
+
+std::int64_t millisecondsOf(AttemptLimits::Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+std::int64_t integerOf(const Json& row, const char* key) {
+    const auto found = row.find(key);
+    return found != row.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+}  // namespace
 
 // Usernames compare ignoring the case of A to Z, as the users table's collation does.
 std::string AttemptLimits::keyOf(std::string_view username) {
@@ -15,42 +29,88 @@ std::string AttemptLimits::keyOf(std::string_view username) {
     return key;
 }
 
-AttemptLimits::Clock::time_point AttemptLimits::now() const { return now_ ? now_() : Clock::now(); }
+AttemptLimits::Clock::time_point AttemptLimits::now() const {
+    std::lock_guard lock(mutex_);
+    return now_ ? now_() : Clock::now();
+}
 
 void AttemptLimits::setClock(std::function<Clock::time_point()> now) {
     std::lock_guard lock(mutex_);
     now_ = std::move(now);
 }
 
-void AttemptLimits::requireAllowed(std::string_view username) {
-    std::lock_guard lock(mutex_);
-    const auto found = accounts_.find(keyOf(username));
-    if (found == accounts_.end()) return;
-    const auto left = found->second.pausedUntil - now();
-    if (left <= Clock::duration::zero()) return;
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+void AttemptLimits::enter(const std::string& key) {
+    std::unique_lock lock(mutex_);
+    Holders& holders = turns_[key];
+    ++holders.count;
+    released_.wait(lock, [&] { return !holders.taken; });
+    holders.taken = true;
+}
+
+void AttemptLimits::leave(const std::string& key) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = turns_.find(key);
+        found->second.taken = false;
+        if (--found->second.count == 0) turns_.erase(found);
+    }
+    released_.notify_all();
+}
+
+AttemptLimits::Turn AttemptLimits::begin(storage::Database& db, std::string_view username) {
+    return Turn(*this, db, trimBlanks(username));
+}
+
+// A clock set back cannot lengthen a pause beyond its own length.
+void AttemptLimits::refuseWhilePaused(storage::Database& db, const std::string& username) {
+    const Json row = db.selectOne("SELECT paused_until_ms, pause_seconds FROM sign_in_attempts WHERE username = $1",
+                                  Json::array({username}));
+    if (row.is_null()) return;
+    const std::int64_t left =
+        std::min(integerOf(row, "paused_until_ms") - millisecondsOf(now()), integerOf(row, "pause_seconds") * 1000);
+    if (left <= 0) return;
+    const std::int64_t seconds = (left + 999) / 1000;
     throw AppError("Trop de tentatives. Réessayez dans " + std::to_string(seconds) + " secondes.");
 }
 
-void AttemptLimits::failed(std::string_view username, Kind kind) {
-    std::lock_guard lock(mutex_);
-    // Names nobody holds must not grow the table without end: past the cap, forget the unpaused ones.
-    if (accounts_.size() >= kMostAccountsTracked) {
-        std::erase_if(accounts_, [&](const auto& entry) { return entry.second.pausedUntil <= now(); });
-    }
-    Account& account = accounts_[keyOf(username)];
-    int& inARow = kind == Kind::Password ? account.wrongPasswords : account.wrongAnswers;
-    if (++inARow < kAttemptsBeforePause) return;
-    account.wrongPasswords = 0;
-    account.wrongAnswers = 0;
-    const auto pause = std::min<std::chrono::seconds>(kFirstPause * (1LL << std::min(account.pauses, 10)), kLongestPause);
-    ++account.pauses;
-    account.pausedUntil = now() + pause;
+void AttemptLimits::requireAllowed(storage::Database& db, std::string_view username) {
+    refuseWhilePaused(db, trimBlanks(username));
 }
 
-void AttemptLimits::succeeded(std::string_view username) {
-    std::lock_guard lock(mutex_);
-    accounts_.erase(keyOf(username));
+AttemptLimits::Turn::Turn(AttemptLimits& limits, storage::Database& db, std::string username)
+    : limits_(limits), db_(db), username_(std::move(username)), key_(keyOf(username_)) {
+    limits_.enter(key_);
+}
+
+AttemptLimits::Turn::~Turn() { limits_.leave(key_); }
+
+void AttemptLimits::Turn::requireAllowed() { limits_.refuseWhilePaused(db_, username_); }
+
+void AttemptLimits::Turn::failed() {
+    const Json row = db_.selectOne("SELECT failures, pauses FROM sign_in_attempts WHERE username = $1",
+                                   Json::array({username_}));
+    std::int64_t failures = integerOf(row, "failures") + 1;
+    std::int64_t pauses = integerOf(row, "pauses");
+    std::int64_t pausedUntil = 0;
+    std::int64_t pauseSeconds = 0;
+    if (failures >= kAttemptsBeforePause) {
+        pauseSeconds = std::min<std::int64_t>(kFirstPause.count() << std::min<std::int64_t>(pauses, 10),
+                                              kLongestPause.count());
+        pausedUntil = millisecondsOf(limits_.now()) + pauseSeconds * 1000;
+        failures = 0;
+        ++pauses;
+    }
+    db_.execute(
+        "INSERT INTO sign_in_attempts (username, failures, pauses, paused_until_ms, pause_seconds) "
+        "VALUES ($1,$2,$3,$4,$5) ON CONFLICT(username) DO UPDATE SET failures=excluded.failures, "
+        "pauses=excluded.pauses, paused_until_ms=excluded.paused_until_ms, pause_seconds=excluded.pause_seconds",
+        Json::array({username_, failures, pauses, pausedUntil, pauseSeconds}));
+}
+
+void AttemptLimits::Turn::succeeded() {
+    const Json name = Json::array({username_});
+    if (db_.selectOne("SELECT 1 AS counted FROM sign_in_attempts WHERE username = $1", name).is_null()) return;
+    db_.execute("DELETE FROM sign_in_attempts WHERE username = $1", name);
 }
 
 }  // namespace tavelune::shell

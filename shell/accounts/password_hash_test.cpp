@@ -8,7 +8,7 @@
 namespace tavelune::shell {
 namespace {
 
-// Reference values from `printf '%s' '<salt>:<value>' | sha256sum`.
+// The older form. Reference values from `printf '%s' '<salt>:<value>' | sha256sum`.
 TEST(PasswordHashTest, SaltedHashIsSha256OfSaltColonValueInLowerHex) {
     struct Case {
         const char* value;
@@ -32,6 +32,64 @@ TEST(PasswordHashTest, NewSaltsAreThirtyTwoHexDigitsAndDiffer) {
         seen.insert(salt);
     }
     EXPECT_EQ(seen.size(), 50u);
+}
+
+// Reference values from Python's hashlib.pbkdf2_hmac("sha256", value, bytes.fromhex(salt), count, 32).
+TEST(PasswordHashTest, SlowHashIsPbkdf2HmacSha256WrittenWithItsParameters) {
+    struct Case {
+        const char* value;
+        const char* salt;
+        int iterations;
+        const char* derived;
+    } cases[] = {
+        {"passwd", "73616c74", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
+        {"Mot de passe 1", "00112233445566778899aabbccddeeff", 1000,
+         "404a0aea61fcc5a966f79c7438888272300484fa4bf3be6180204aab0e717083"},
+        {" Élève", "f00d", 2, "8fcae212887c89d8d00fb21b3083f47033b00dbf0a4b58cb01ff83c1aa14fb6e"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(slowHash(c.value, c.salt, c.iterations),
+                  std::string("pbkdf2-sha256$") + std::to_string(c.iterations) + "$" + c.salt + "$" + c.derived)
+            << c.value;
+    }
+}
+
+// What a backup gives away is no longer one quick digest of salt, ":" and the password.
+TEST(PasswordHashTest, AStoredSecretIsNotThePlainDigestOfItsSaltAndValue) {
+    const StoredSecret stored = hashSecret("motdepasse");
+    EXPECT_TRUE(std::regex_match(stored.hash, std::regex("pbkdf2-sha256\\$[0-9]+\\$[0-9a-f]{32}\\$[0-9a-f]{64}")))
+        << stored.hash;
+    EXPECT_TRUE(stored.hash.starts_with("pbkdf2-sha256$" + std::to_string(hashIterations()) + "$" + stored.salt + "$"));
+    const std::string plain = saltedHash("motdepasse", stored.salt);
+    EXPECT_EQ(stored.hash.find(plain), std::string::npos);
+    EXPECT_NE(hashSecret("motdepasse").hash, stored.hash) << "each hash has its own salt";
+}
+
+TEST(PasswordHashTest, BothFormsVerifyAndOnlyTodaysFormIsKept) {
+    const StoredSecret slow = hashSecret("motdepasse");
+    const std::string old = saltedHash("motdepasse", "abcd");
+    const struct {
+        std::string stored;
+        std::string value;
+        bool matches;
+        bool renew;
+    } cases[] = {
+        {slow.hash, "motdepasse", true, false},
+        {slow.hash, "motdepassE", false, false},
+        {old, "motdepasse", true, true},
+        {old, "motdepasse ", false, true},
+        {slowHash("motdepasse", "abcd", hashIterations() - 1), "motdepasse", true, true},  // a count since raised
+        {slowHash("motdepasse", "abcd", hashIterations() + 1), "motdepasse", true, false},
+        {"", "", false, true},
+        {"pbkdf2-sha256$0$abcd$" + std::string(64, '0'), "motdepasse", false, true},
+        {"pbkdf2-sha256$99999999999$abcd$" + std::string(64, '0'), "motdepasse", false, true},  // hours of work
+        {"pbkdf2-sha256$1000$zz$" + std::string(64, '0'), "motdepasse", false, true},
+        {"pbkdf2-sha256$1000$abcd", "motdepasse", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(secretMatches(c.value, c.stored, "abcd"), c.matches) << c.stored << " / " << c.value;
+        EXPECT_EQ(needsNewHash(c.stored), c.renew) << c.stored;
+    }
 }
 
 TEST(PasswordHashTest, BytesToHexKeepsByteOrderWithTwoDigitsEach) {
