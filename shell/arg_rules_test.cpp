@@ -133,6 +133,7 @@ TEST(ArgRules, AListOfFormsHoldsTheTextsOfElementsThatAreNoForms) {
     EXPECT_NE(lines(Json::array({std::string(kNoteLength + 1, 'x')})), "");
     EXPECT_EQ(lines(Json::array({std::string(kNoteLength, 'x'), 12, nullptr})), "");
     EXPECT_NE(fields({})(Json::array({std::string(kNoteLength + 1, 'x')})), "");
+}
 
 // A name is one line of visible text: controls and the characters that reorder or hide text are
 // refused between its surrounding blanks (which the commands trim); longer texts keep their lines.
