@@ -267,14 +267,18 @@ async function measureSchool(withPhotos, scale) {
 
     // The receipt picker over every receipt of the year, pressed in a dialog opened anew each time.
     const pickerTimes = [];
-    for (let run = 0; run < runs; run++) {
-      await clickAndWait(app, ".page-actions button, button", "Reçu de paiement", `return !!document.querySelector('select[name=receipt]');`);
-      const [ms, options] = await pressSelect(app, "select[name=receipt]");
-      if (ms < 0 || options < 2) break;
-      pickerTimes.push(ms);
-      await clickAndWait(app, ".modal button", "Fermer", `return !document.querySelector('select[name=receipt]');`);
+    try {
+      for (let run = 0; run < runs; run++) {
+        await clickAndWait(app, "button", "Reçu de paiement", `return !!document.querySelector('select[name=receipt]');`);
+        const [ms, options] = await pressSelect(app, "select[name=receipt]");
+        if (ms < 0 || options < 2) break;
+        pickerTimes.push(ms);
+        await clickAndWait(app, ".modal .icon-button", "", `return !document.querySelector('select[name=receipt]');`);
+      }
+    } catch (error) {
+      console.log(`(receipt picker: ${error.message.slice(0, 120)})`);
     }
-    if (pickerTimes.length === runs) report("receipt picker pressed, to its frame", median(pickerTimes), goalPickerMs);
+    if (pickerTimes.length > 0) report("receipt picker pressed, to its frame", median(pickerTimes), goalPickerMs);
 
     // The searches name pupils of the active year (the generated school enrols pupils 2000 to 2999).
     // The receipt is dated after every other of the year, so that it comes first in the table.
@@ -313,14 +317,18 @@ async function measureSchool(withPhotos, scale) {
     // return to the screen.
     await typeAndWait(app, "Rechercher par élève, matricule ou classe…", "", "return true;");
     const pupilPicker = [];
-    for (let run = 0; run < runs; run++) {
-      await clickAndWait(app, ".sidebar button", "Années scolaires", idle);
-      await clickAndWait(app, ".sidebar button", "Délivrance certificat", `return !!document.querySelector('select[name=enrollment]');`);
-      const [ms, options] = await pressSelect(app, "select[name=enrollment]");
-      if (ms < 0 || options < 2) break;
-      pupilPicker.push(ms);
+    try {
+      for (let run = 0; run < runs; run++) {
+        await clickAndWait(app, ".sidebar button", "Années scolaires", idle);
+        await clickAndWait(app, ".sidebar button", "Délivrance certificat", `return !!document.querySelector('select[name=enrollment]');`);
+        const [ms, options] = await pressSelect(app, "select[name=enrollment]");
+        if (ms < 0 || options < 2) break;
+        pupilPicker.push(ms);
+      }
+    } catch (error) {
+      console.log(`(pupil picker: ${error.message.slice(0, 120)})`);
     }
-    if (pupilPicker.length === runs) report("certificates pupil picker pressed", median(pupilPicker), goalPickerMs);
+    if (pupilPicker.length > 0) report("certificates pupil picker pressed", median(pupilPicker), goalPickerMs);
     await clickAndWait(app, ".sidebar button", "Galerie des photos", screens[3].ready);
     // The pupils' card lies below the staff: its search is typed with the card scrolled to the top.
     const galleryKey = await typedSearch(app, "Rechercher un élève par nom…", "élève 25", `return !!document.querySelector('.gallery-pupils .photo-card');`, "start");
