@@ -4,6 +4,10 @@
 // settings), but without a core behind it: the yardstick of the cold-start benchmark.
 // Prints "shown <epoch ms>" once the page has drawn its first screen (#root holds something other
 // than the loading screen), then quits.
+//
+// With --minimal, it loads instead a minimal page of its own that asks one question through the
+// same kind of bridge (a script message with a reply, answered at once) and draws the answer: what
+// any WebKitGTK window with a bridge costs, the goal of the program's cold start.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -37,7 +41,35 @@ constexpr const char* kReadyScript = R"js(
 })();
 )js";
 
+constexpr const char* kMinimalPath = "/minimal.html";
+constexpr const char* kMinimalPage = R"html(<!doctype html>
+<html lang="fr"><head><meta charset="utf-8"><title>Tavelune</title></head>
+<body><div id="root"></div><script>
+window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ command: "app.start" })).then((answer) => {
+  const shown = document.createElement("p");
+  shown.textContent = answer;
+  document.getElementById("root").appendChild(shown);
+});
+</script></body></html>
+)html";
+
+gboolean answerAtOnce(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(message), "{\"ok\":true}");
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer) {
+    if (std::strcmp(webkit_uri_scheme_request_get_path(request), kMinimalPath) == 0) {
+        GInputStream* stream = g_memory_input_stream_new_from_data(kMinimalPage, static_cast<gssize>(std::strlen(kMinimalPage)), nullptr);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(std::strlen(kMinimalPage)));
+        webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        return;
+    }
     const auto asset = tavelune::shell::loadEmbeddedAsset(webkit_uri_scheme_request_get_path(request));
     if (!asset) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
@@ -72,7 +104,12 @@ void onShown(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
+    bool automation = false;
+    bool minimal = false;
+    for (int i = 1; i < argc; ++i) {
+        automation = automation || std::strcmp(argv[i], "--automation") == 0;
+        minimal = minimal || std::strcmp(argv[i], "--minimal") == 0;
+    }
     if (!automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     gtk_init(&argc, &argv);
     WebKitWebContext* web = webkit_web_context_get_default();
@@ -87,6 +124,10 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::bare", G_CALLBACK(&onShown), nullptr);
     webkit_user_content_manager_register_script_message_handler(content, "bare");
+    if (minimal) {
+        g_signal_connect(content, "script-message-with-reply-received::tavelune", G_CALLBACK(&answerAtOnce), nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, "tavelune", nullptr);
+    }
     WebKitUserScript* script = webkit_user_script_new(kReadyScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -106,7 +147,8 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(tavelune::school::kPageOrigin) + "/" + size.page).c_str());
+    const std::string page = minimal ? std::string(kMinimalPath) : "/" + size.page;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(tavelune::school::kPageOrigin) + page).c_str());
     gtk_main();
     return 0;
 }

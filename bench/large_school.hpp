@@ -26,6 +26,26 @@ inline const testing::SampleSchoolSize kLargeSchool{
     .attendanceDaysPerYear = 5,
 };
 
+inline testing::SampleSchoolSize largeSchoolOfScale(int scale) {
+    testing::SampleSchoolSize size = kLargeSchool;
+    size.pupils *= scale;
+    size.enrolledPerYear *= scale;
+    size.classesPerYear *= scale;
+    size.teachers *= scale;
+    return size;
+}
+
+// The sizes the benchmarks measure: TAVELUNE_BENCH_SCALES, such as "1" or "1,4", else 1, 2 and 4.
+inline std::vector<int> benchScales() {
+    const char* asked = std::getenv("TAVELUNE_BENCH_SCALES");
+    std::vector<int> scales;
+    std::stringstream list(asked && *asked ? asked : "1,2,4");
+    for (std::string part; std::getline(list, part, ',');) {
+        if (const int scale = std::atoi(part.c_str()); scale >= 1 && scale <= 16) scales.push_back(scale);
+    }
+    return scales.empty() ? std::vector<int>{1} : scales;
+}
+
 // A JPEG-like data URL of about 10 KB per pupil, different for each.
 inline void givePhotosToEveryPupil(storage::Connection& c) {
     c.exec("UPDATE students SET photo_data='data:image/jpeg;base64,/9j/'||substr(hex(randomblob(5120)),1,10210)");
@@ -42,11 +62,11 @@ inline void giveReceiptsTheirRealKeys(storage::Connection& c) {
 
 // The database file of the large school, in its current shape (already through the open
 // sequence, its log folded in), built on first use.
-inline std::filesystem::path largeSchoolFile(bool withPhotos) {
+inline std::filesystem::path largeSchoolFile(bool withPhotos, int scale = 1) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(TAVELUNE_BINARY_DIR) / "bench-data";
     const fs::path file = folder / ("large-school-v" + std::to_string(kGeneratorVersion) +
-                                    (withPhotos ? "-photos" : "") + ".db");
+                                    (scale > 1 ? "-x" + std::to_string(scale) : "") + (withPhotos ? "-photos" : "") + ".db");
     if (fs::exists(file)) return file;
     fs::create_directories(folder);
     const fs::path building = fs::path(file).concat(".building");
@@ -55,7 +75,7 @@ inline std::filesystem::path largeSchoolFile(bool withPhotos) {
         storage::Connection c(building);
         c.applySettings();
         school::runSchoolOpenSequence(c);
-        testing::fillSampleSchool(c, kLargeSchool);
+        testing::fillSampleSchool(c, largeSchoolOfScale(scale));
         giveReceiptsTheirRealKeys(c);
         if (withPhotos) givePhotosToEveryPupil(c);
         school::runSchoolOpenSequence(c);

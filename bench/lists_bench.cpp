@@ -1,6 +1,9 @@
 // Every list the screens load, on the large school of bench/large_school.hpp, without and with a
 // photo per pupil: the time from the command to its answer as the text the page receives, beside
 // the 50 ms goal, with the answer's size; then the memory the process holds, beside 250 MiB.
+// Without photos at each size of `benchScales` (1, 2 and 4 times the school), then each figure
+// beside its value at the other sizes and its growth from the smallest to the largest, which
+// must stay within the school's own growth (4.5 for a school four times as large).
 //
 // Lists: every reading command whose only required argument is the year (documents, dialogs and
 // the network left out), plus the lists that need a choice (a class, a pupil, a search).
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <future>
 #include <regex>
 #include <string>
@@ -92,8 +96,10 @@ public:
             photoIds.push_back(row["student_id"]);
         }
         found.emplace_back("students.photos", Json{{"ids", photoIds}});
-        // One pupil's name, and the search the screens benchmark types (a hundred pupils).
+        // One pupil's name, the search the screens benchmark types (a hundred pupils), and the
+        // first key of a search (nearly every pupil).
         found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 250"}});
+        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "é"}});
         found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 25"}});
         found.emplace_back("grades.entryRows",
                            Json{{"yearId", year_}, {"classId", class_}, {"subjectId", subject_}, {"period", "1er trimestre"}});
@@ -138,14 +144,25 @@ private:
     Json year_, enrolment_, class_, subject_;
 };
 
-int measureSchool(bool withPhotos) {
-    std::printf("\n== large school %s photos (%s)\n", withPhotos ? "with" : "without",
-                bench::largeSchoolFile(withPhotos).filename().c_str());
-    School school(bench::largeSchoolFile(withPhotos));
+// A figure at each size measured: the median time and the answer's size of a list, or memory.
+struct Figures {
+    std::vector<std::string> order;
+    std::map<std::string, std::map<int, Measured>> byName;
+    std::map<int, double> memoryMiB;
+};
+
+int measureSchool(bool withPhotos, int scale, Figures& figures) {
+    const auto file = bench::largeSchoolFile(withPhotos, scale);
+    std::printf("\n== large school x%d %s photos (%s)\n", scale, withPhotos ? "with" : "without", file.filename().c_str());
+    School school(file);
     int slow = 0;
     std::printf("%-62s %10s %10s  %s\n", "list", "median ms", "answer KB", "goal 50 ms");
     for (const auto& [name, args] : school.calls()) {
         const Measured m = school.measure(name, args);
+        // (The photos asked for are other pupils' at another size.)
+        const std::string key = name == "students.photos" ? "students.photos (40 pupils)" : m.name;
+        if (!figures.byName.contains(key)) figures.order.push_back(key);
+        figures.byName[key][scale] = m;
         if (!m.error.empty()) {
             std::printf("%-62s %10s %10s  (%s)\n", m.name.c_str(), "-", "-", m.error.c_str());
             continue;
@@ -156,16 +173,59 @@ int measureSchool(bool withPhotos) {
     }
     const double held = residentMiB();
     malloc_trim(0);
+    figures.memoryMiB[scale] = held;
     std::printf("memory after the lists: %.0f MiB, after giving back freed memory: %.0f MiB (goal under %.0f MiB)\n", held,
                 residentMiB(), kMemoryGoalMiB);
     return slow;
+}
+
+// Each figure at every size, and its growth from the smallest size to the largest beside the
+// school's own growth (the goal: no more than 1.125 times it, 4.5 for four times the school).
+int printGrowth(const Figures& figures, const std::vector<int>& scales) {
+    if (scales.size() < 2) return 0;
+    const int smallest = scales.front();
+    const int largest = scales.back();
+    const double allowed = 1.125 * largest / smallest;
+    std::printf("\n== growth from x%d to x%d (goal: at most %.2f)\n%-62s", smallest, largest, allowed, "list (median ms)");
+    for (const int scale : scales) std::printf(" %8s", ("x" + std::to_string(scale)).c_str());
+    std::printf(" %8s %8s\n", "growth", "size gr.");
+    int fast = 0;
+    // A time below 2 ms is mostly the measure itself: its growth is shown, not judged.
+    constexpr double kJudgedFromMs = 2;
+    for (const std::string& name : figures.order) {
+        const auto& at = figures.byName.at(name);
+        if (!at.contains(smallest) || !at.contains(largest) || !at.at(smallest).error.empty() || !at.at(largest).error.empty()) continue;
+        std::printf("%-62s", name.c_str());
+        for (const int scale : scales) {
+            if (at.contains(scale)) std::printf(" %8.1f", at.at(scale).medianMs);
+            else std::printf(" %8s", "-");
+        }
+        const double growth = at.at(largest).medianMs / std::max(at.at(smallest).medianMs, 0.001);
+        const double sizeGrowth = double(at.at(largest).bytes) / double(std::max<std::size_t>(at.at(smallest).bytes, 1));
+        const bool judged = at.at(largest).medianMs >= kJudgedFromMs;
+        const bool ok = !judged || (growth <= allowed && sizeGrowth <= allowed);
+        fast += ok ? 0 : 1;
+        std::printf(" %8.2f %8.2f  %s\n", growth, sizeGrowth, !judged ? "(too short to judge)" : ok ? "ok" : "GROWS FASTER");
+    }
+    std::printf("%-62s", "memory after the lists (MiB)");
+    for (const int scale : scales) std::printf(" %8.0f", figures.memoryMiB.contains(scale) ? figures.memoryMiB.at(scale) : 0.0);
+    const double memoryGrowth = figures.memoryMiB.at(largest) / std::max(figures.memoryMiB.at(smallest), 1.0);
+    std::printf(" %8.2f %8s  %s\n", memoryGrowth, "", memoryGrowth <= allowed ? "ok" : "GROWS FASTER");
+    return fast + (memoryGrowth <= allowed ? 0 : 1);
 }
 
 }  // namespace
 
 int main() {
     shell::keepFreedMemoryForReuse();  // as the program does
-    const int slow = measureSchool(false) + measureSchool(true);
-    std::printf("\n%d list(s) above the 50 ms goal\n", slow);
+    const std::vector<int> scales = bench::benchScales();
+    Figures withoutPhotos;
+    Figures withPhotos;
+    int slow = 0;
+    for (const int scale : scales) slow += measureSchool(false, scale, withoutPhotos);
+    // Photos at the first size only: a photo of 10 KB per pupil makes the larger files very long to build.
+    slow += measureSchool(true, scales.front(), withPhotos);
+    const int faster = printGrowth(withoutPhotos, scales);
+    std::printf("\n%d list(s) above the 50 ms goal, %d figure(s) growing faster than the school\n", slow, faster);
     return 0;
 }

@@ -6,7 +6,11 @@
 //   - a receipt saved, to its toast and the updated receipts table (goal 300 ms; median of 5, each
 //     for another pupil);
 //   - the longest lists, from the command in the page to its parsed rows (goal 50 ms; median of 5);
+//   - the receipt picker and the certificates' pupil picker pressed, to the frame that shows them
+//     (goal 100 ms), and the first key of the grade history search (goal 50 ms);
 //   - the program's resident memory after the heaviest screens (goal under 250 MiB).
+// At each size of TAVELUNE_BENCH_SCALES (1, 2 and 4 times the school unless given, such as "1"),
+// then each figure at every size beside its growth (goal: within 1.125 times the school's own).
 // Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -17,10 +21,68 @@ const goalScreenMs = 300;
 const goalKeyMs = 50;
 const goalMemoryMiB = 250;
 const goalListMs = 50;
+const goalPickerMs = 100;
 const runs = 5;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const verdict = (value, goal) => (value <= goal ? "ok" : "SLOW");
+
+// The sizes measured (TAVELUNE_BENCH_SCALES, such as "1" or "1,4"; 1, 2 and 4 times the school by
+// default), the one being measured, and every figure at each of them, for the growth table.
+const scales = (process.env.TAVELUNE_BENCH_SCALES || "1,2,4")
+  .split(",")
+  .map(Number)
+  .filter((scale) => Number.isInteger(scale) && scale >= 1 && scale <= 16);
+if (scales.length === 0) scales.push(1);
+let measuredScale = 1;
+const figures = new Map();
+
+// Prints a figure beside its goal and keeps it under its name for the size being measured.
+function report(name, value, goal, unit = "ms") {
+  const shown = unit === "ms" ? `${value.toFixed(0).padStart(6)} ms ` : `${value.toFixed(0).padStart(6)} MiB`;
+  const goalText = unit === "ms" ? `(goal ${goal} ms)` : `(goal under ${goal} MiB)`;
+  console.log(`${name.padEnd(40)} ${shown} ${goalText} ${verdict(value, goal)}`);
+  if (!figures.has(name)) figures.set(name, { goal, unit, at: new Map() });
+  figures.get(name).at.set(measuredScale, value);
+}
+
+// Each figure at every size and its growth from the smallest to the largest, beside the school's
+// own growth (at most 1.125 times it: 4.5 for four times the school). A figure under 10 ms is
+// mostly the measure itself: its growth is shown, not judged.
+function printGrowth() {
+  if (scales.length < 2) return;
+  const smallest = scales[0];
+  const largest = scales.at(-1);
+  const allowed = (1.125 * largest) / smallest;
+  console.log(`\n== growth from x${smallest} to x${largest} (goal: at most ${allowed.toFixed(2)})`);
+  console.log(`${"figure".padEnd(40)} ${scales.map((scale) => `x${scale}`.padStart(7)).join(" ")}  growth`);
+  for (const [name, { at, unit, goal }] of figures) {
+    if (!at.has(smallest) || !at.has(largest)) continue;
+    const growth = at.get(largest) / Math.max(at.get(smallest), 0.001);
+    const values = scales.map((scale) => (at.has(scale) ? at.get(scale).toFixed(0) : "-").padStart(7)).join(" ");
+    const judged = unit !== "ms" || at.get(largest) >= 10;
+    const grows = !judged ? "(too short to judge)" : growth <= allowed ? "ok" : "GROWS FASTER";
+    const largestGoal = at.get(largest) <= goal ? "" : `, x${largest} above the goal of ${goal} ${unit}`;
+    console.log(`${name.padEnd(40)} ${values}  ${growth.toFixed(2).padStart(6)} ${grows}${largestGoal}`);
+  }
+}
+
+// Presses the select `selector` (as the mouse does before the list opens) and waits for the
+// frame that shows it: the time from the press, with the options it then holds.
+const pressSelect = (app, selector) =>
+  app.asyncScript(
+    `const [selector, done] = arguments;
+     setTimeout(() => {
+       const select = document.querySelector(selector);
+       if (!select) return done([-1, 0]);
+       const start = performance.now();
+       select.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
+       void select.offsetWidth;
+       requestAnimationFrame(() => requestAnimationFrame(() => done([performance.now() - start, select.options.length])));
+     }, 0);`,
+    [selector],
+    60000,
+  );
 
 // Clicks a button whose text contains `label` (within `scope`), then waits in the page until
 // `ready` (a function body over `document`) holds, plus one painted frame; answers the time in ms.
@@ -113,6 +175,7 @@ async function listsInPage(app, yearId) {
     ["students.list", { yearId }],
     ["photos.pupils", { yearId }],
     ["grades.history", { yearId, search: "élève 25" }],
+    ["grades.history", { yearId, search: "é" }],
     ["reports.pupils", { yearId }],
     ["payroll.list", { yearId }],
     ["financeTracking.summary", { yearId }],
@@ -139,7 +202,7 @@ async function listsInPage(app, yearId) {
       continue;
     }
     const ms = median(times);
-    console.log(`${`${name} in the page`.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalListMs} ms) ${verdict(ms, goalListMs)}`);
+    report(`${name} ${JSON.stringify(args.search ?? "")} in the page`.replace(' "" ', " "), ms, goalListMs);
   }
 }
 
@@ -148,13 +211,14 @@ function residentMiB(pid) {
   return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
 }
 
-async function measureSchool(withPhotos) {
-  const source = join(repoRoot, "build", "bench-data", `large-school-v2${withPhotos ? "-photos" : ""}.db`);
+async function measureSchool(withPhotos, scale) {
+  measuredScale = withPhotos ? `${scale} with photos` : scale;
+  const source = join(repoRoot, "build", "bench-data", `large-school-v2${scale > 1 ? `-x${scale}` : ""}${withPhotos ? "-photos" : ""}.db`);
   if (!existsSync(source)) {
     console.log(`(${source} is missing: run build/lists_bench first)`);
     return;
   }
-  console.log(`\n== screens of the large school ${withPhotos ? "with" : "without"} photos`);
+  console.log(`\n== screens of the large school x${scale} ${withPhotos ? "with" : "without"} photos`);
   const dataHome = newDataHome();
   mkdirSync(join(dataHome, appIdentifier), { recursive: true });
   const file = join(dataHome, appIdentifier, "tavelune.db");
@@ -176,7 +240,7 @@ async function measureSchool(withPhotos) {
         times.push(await clickAndWait(app, ".sidebar button", screen.module, screen.ready));
       }
       const ms = median(times);
-      console.log(`${screen.module.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(ms, goalScreenMs)}`);
+      report(screen.module, ms, goalScreenMs);
     }
 
     // The hubs' other tabs, each opened from the hub's first tab.
@@ -190,7 +254,7 @@ async function measureSchool(withPhotos) {
         }
         const ms = median(times);
         const name = `${module} › ${tab}`;
-        console.log(`${name.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(ms, goalScreenMs)}`);
+        report(name, ms, goalScreenMs);
       }
       await clickAndWait(app, ".hub-tabs button", first, idle);
     }
@@ -198,8 +262,23 @@ async function measureSchool(withPhotos) {
     // Searches typed from an empty box, to the list drawn again.
     await clickAndWait(app, ".sidebar button", "Paiements", screens[2].ready);
     const receiptsKey = await typedSearch(app, "Élève, classe, frais ou référence…", "élève 1", `return document.querySelectorAll('.receipts-table tr.receipt-row').length > 0;`);
-    console.log(`${"key typed in the receipts search".padEnd(40)} ${receiptsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(receiptsKey, goalKeyMs)}`);
+    report("key typed in the receipts search", receiptsKey, goalKeyMs);
     await typeAndWait(app, "Élève, classe, frais ou référence…", "", "return true;");
+
+    // The receipt picker over every receipt of the year, pressed in a dialog opened anew each time.
+    const pickerTimes = [];
+    try {
+      for (let run = 0; run < runs; run++) {
+        await clickAndWait(app, "button", "Reçu de paiement", `return !!document.querySelector('select[name=receipt]');`);
+        const [ms, options] = await pressSelect(app, "select[name=receipt]");
+        if (ms < 0 || options < 2) break;
+        pickerTimes.push(ms);
+        await clickAndWait(app, ".modal .icon-button", "", `return !document.querySelector('select[name=receipt]');`);
+      }
+    } catch (error) {
+      console.log(`(receipt picker: ${error.message.slice(0, 120)})`);
+    }
+    if (pickerTimes.length > 0) report("receipt picker pressed, to its frame", median(pickerTimes), goalPickerMs);
 
     // The searches name pupils of the active year (the generated school enrols pupils 2000 to 2999).
     // The receipt is dated after every other of the year, so that it comes first in the table.
@@ -216,31 +295,51 @@ async function measureSchool(withPhotos) {
       await new Promise((settle) => setTimeout(settle, 4500));
     }
     const save = saves.length === runs ? median(saves) : null;
-    if (save !== null) console.log(`${"receipt saved to toast and table".padEnd(40)} ${save.toFixed(0).padStart(6)} ms  (goal ${goalScreenMs} ms) ${verdict(save, goalScreenMs)}`);
+    if (save !== null) report("receipt saved to toast and table", save, goalScreenMs);
 
     await clickAndWait(app, ".sidebar button", screens[1].module, screens[1].ready);
+    // The first key of a search names nearly every pupil of the year.
+    const historyFirstKey = await typedSearch(app, "Nom, prénom ou matricule de l’élève…", "é", `return !!document.querySelector('.grade-history tbody tr');`);
+    report("first key typed in the grade history", historyFirstKey, goalKeyMs);
+    await typeAndWait(app, "Nom, prénom ou matricule de l’élève…", "", "return true;");
     const historyKey = await typedSearch(app, "Nom, prénom ou matricule de l’élève…", "élève 25", `return !!document.querySelector('.grade-history tbody tr');`);
-    console.log(`${"key typed in the grade history search".padEnd(40)} ${historyKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(historyKey, goalKeyMs)}`);
+    report("key typed in the grade history search", historyKey, goalKeyMs);
 
     await clickAndWait(app, ".sidebar button", "Élèves & inscriptions", screens[0].ready);
     const pupilsKey = await typedSearch(app, "Nom, matricule, classe ou responsable…", "élève 25", `return !!document.querySelector('.student-folder.expanded');`);
-    console.log(`${"key typed in the pupils search".padEnd(40)} ${pupilsKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(pupilsKey, goalKeyMs)}`);
+    report("key typed in the pupils search", pupilsKey, goalKeyMs);
 
     // The year's pupils searched on the certificates screen (the pupil picker) and in the gallery.
     await clickAndWait(app, ".sidebar button", "Délivrance certificat", idle);
     const certificatesKey = await typedSearch(app, "Rechercher par élève, matricule ou classe…", "élève 25", "return true;");
-    console.log(`${"key typed in the certificates search".padEnd(40)} ${certificatesKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(certificatesKey, goalKeyMs)}`);
+    report("key typed in the certificates search", certificatesKey, goalKeyMs);
+    // The pupil picker over every pupil of the year (the search emptied), pressed after each
+    // return to the screen.
+    await typeAndWait(app, "Rechercher par élève, matricule ou classe…", "", "return true;");
+    const pupilPicker = [];
+    try {
+      for (let run = 0; run < runs; run++) {
+        await clickAndWait(app, ".sidebar button", "Années scolaires", idle);
+        await clickAndWait(app, ".sidebar button", "Délivrance certificat", `return !!document.querySelector('select[name=enrollment]');`);
+        const [ms, options] = await pressSelect(app, "select[name=enrollment]");
+        if (ms < 0 || options < 2) break;
+        pupilPicker.push(ms);
+      }
+    } catch (error) {
+      console.log(`(pupil picker: ${error.message.slice(0, 120)})`);
+    }
+    if (pupilPicker.length > 0) report("certificates pupil picker pressed", median(pupilPicker), goalPickerMs);
     await clickAndWait(app, ".sidebar button", "Galerie des photos", screens[3].ready);
     // The pupils' card lies below the staff: its search is typed with the card scrolled to the top.
     const galleryKey = await typedSearch(app, "Rechercher un élève par nom…", "élève 25", `return !!document.querySelector('.gallery-pupils .photo-card');`, "start");
-    console.log(`${"key typed in the gallery pupils search".padEnd(40)} ${galleryKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(galleryKey, goalKeyMs)}`);
+    report("key typed in the gallery pupils search", galleryKey, goalKeyMs);
     await typeAndWait(app, "Rechercher un élève par nom…", "", "return true;", "start");
     // The generated school's teachers are named "Enseignant <n>".
     const staffKey = await typedSearch(app, "Rechercher un personnel par nom ou fonction…", "enseignant 1", `return !!document.querySelector('.gallery-staff .photo-card');`, "start");
-    console.log(`${"key typed in the gallery staff search".padEnd(40)} ${staffKey.toFixed(0).padStart(6)} ms  (goal ${goalKeyMs} ms) ${verdict(staffKey, goalKeyMs)}`);
+    report("key typed in the gallery staff search", staffKey, goalKeyMs);
 
     const held = residentMiB(app.program.pid);
-    console.log(`${"main process after the screens".padEnd(40)} ${held.toFixed(0).padStart(6)} MiB (goal under ${goalMemoryMiB} MiB) ${verdict(held, goalMemoryMiB)}`);
+    report("main process after the screens", held, goalMemoryMiB, "MiB");
   } finally {
     await app.stop();
   }
@@ -292,5 +391,7 @@ async function saveOneReceipt(app, day, pupil) {
   );
 }
 
-await measureSchool(false);
-await measureSchool(true);
+// Photos at the first size only, as lists_bench builds them.
+for (const scale of scales) await measureSchool(false, scale);
+await measureSchool(true, scales[0]);
+printGrowth();

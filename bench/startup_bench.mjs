@@ -4,7 +4,9 @@
 //     (build/bare_window) loading the same page. Both are started the same way (same
 //     environment, inspector server and --automation), in turn and alternately first, and neither
 //     has a WebDriver attached while it starts: the program's time is read from its page's mark
-//     once it is up. Goal: median ratio at most 1.1;
+//     once it is up; and beside the same bare window loading a minimal page of its own that asks
+//     one question through the bridge (build/bare_window --minimal). Goal: median ratio to the
+//     minimal window at most 1.1 (the ratio to the window on the program's page is shown too);
 //   - cold start to the page's first bridge request;
 //   - bridge round trip: a small command answered by a worker, median of many calls.
 import { spawn } from "node:child_process";
@@ -40,11 +42,11 @@ async function startEnvironment(dataHome) {
 }
 
 // From spawning the bare window to its page's first screen drawn, as it reports it.
-async function bareStart(dataHome) {
+async function bareStart(dataHome, minimal = false) {
   const { env } = await startEnvironment(dataHome);
   return new Promise((done, fail) => {
     const t0 = now();
-    const child = spawn(bareWindow, ["--automation"], { env, stdio: ["ignore", "pipe", "inherit"] });
+    const child = spawn(bareWindow, minimal ? ["--automation", "--minimal"] : ["--automation"], { env, stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     const timer = setTimeout(() => {
       child.kill();
@@ -120,22 +122,30 @@ const signIns = [];
 const firstRequests = [];
 const bares = [];
 const ratios = [];
+const minimals = [];
+const minimalRatios = [];
 let trips = null;
 try {
   // A first start of each, not counted: the program's first opening of a database adds what it lacks.
   await programStart(programHome, false);
-  if (existsSync(bareWindow)) await bareStart(bareHome);
+  if (existsSync(bareWindow)) {
+    await bareStart(bareHome);
+    await bareStart(bareHome, true);
+  }
   for (let pair = 0; pair < pairs; pair++) {
     const measureBridge = pair === 0;
     let program;
     let bare = null;
+    let minimal = null;
     if (!existsSync(bareWindow)) program = await programStart(programHome, measureBridge);
     else if (pair % 2 === 0) {
+      minimal = await bareStart(bareHome, true);
       bare = await bareStart(bareHome);
       program = await programStart(programHome, measureBridge);
     } else {
       program = await programStart(programHome, measureBridge);
       bare = await bareStart(bareHome);
+      minimal = await bareStart(bareHome, true);
     }
     signIns.push(program.signIn);
     if (program.firstRequest !== null) firstRequests.push(program.firstRequest);
@@ -143,6 +153,10 @@ try {
     if (bare !== null) {
       bares.push(bare);
       ratios.push(program.signIn / bare);
+    }
+    if (minimal !== null) {
+      minimals.push(minimal);
+      minimalRatios.push(program.signIn / minimal);
     }
   }
 } finally {
@@ -154,10 +168,16 @@ if (trips) console.log(`bridge round trip (app.today): median ${median(trips).to
 console.log(`cold start to first bridge request: median ${median(firstRequests).toFixed(0)} ms over ${firstRequests.length} starts (goal ≤ 800 ms)`);
 if (ratios.length) {
   const ratio = median(ratios);
+  const minimalRatio = median(minimalRatios);
   console.log(
     `cold start to the sign-in screen: median ${median(signIns).toFixed(0)} ms; bare WebKitGTK window on the same page: ` +
       `${median(bares).toFixed(0)} ms; median ratio over ${ratios.length} pairs ${ratio.toFixed(2)} ` +
-      `(pairs: ${ratios.map((r) => r.toFixed(2)).join(" ")}) (goal ≤ 1.10) ${ratio <= 1.1 ? "ok" : "SLOW"}`,
+      `(pairs: ${ratios.map((r) => r.toFixed(2)).join(" ")})`,
+  );
+  console.log(
+    `cold start beside a bare window on a minimal page with one bridge call: ${median(minimals).toFixed(0)} ms; ` +
+      `median ratio over ${minimalRatios.length} pairs ${minimalRatio.toFixed(2)} ` +
+      `(pairs: ${minimalRatios.map((r) => r.toFixed(2)).join(" ")}) (goal ≤ 1.10) ${minimalRatio <= 1.1 ? "ok" : "SLOW"}`,
   );
 } else {
   console.log(`cold start to the sign-in screen: median ${median(signIns).toFixed(0)} ms (build/bare_window missing: no ratio)`);

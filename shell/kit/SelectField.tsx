@@ -1,7 +1,7 @@
-import { useState, type Key, type ReactNode, type SelectHTMLAttributes } from "react";
-import { flushSync } from "react-dom";
+import { useRef, type Key, type ReactNode, type SelectHTMLAttributes } from "react";
 import { Field } from "./Field";
 import { SelectInput } from "./SelectInput";
+import { useLongOptions } from "./useLongOptions";
 import { valueChange } from "./valueChange";
 
 // A row with an id and a name (a class, a subject…) or a plain text, offered as one option.
@@ -57,14 +57,11 @@ export type SelectFieldProps<T> = Omit<SelectHTMLAttributes<HTMLSelectElement>, 
     onValue?: (value: string) => void;
   };
 
-// The browser measures every option of a select each time it lays the select out (a year's
-// 10,000 receipts took 0.4 s): a list this long holds only its chosen option until the select
-// is about to be used (focused, or pressed to open), then all of them.
+// A list this long holds only its chosen option until the select is about to be used (focused,
+// or pressed to open), then all of them, written by `useLongOptions` and not drawn by React.
 export const longChoiceList = 200;
 
-function chosenOnly<T>(choices: readonly T[], value: unknown, choiceValue: (choice: T) => string | number): T[] {
-  return choices.filter((choice) => String(choiceValue(choice)) === String(value));
-}
+const isText = (label: unknown): label is string | number => typeof label === "string" || typeof label === "number";
 
 // A labelled select: a class or subject picker when fed with `choices`; `children` add options
 // after them.
@@ -77,45 +74,60 @@ export function SelectField<T = Choice>({
   required,
   choices,
   placeholder,
-  choiceValue,
-  choiceLabel,
+  choiceValue = plainValue,
+  choiceLabel = plainLabel,
   choiceKey,
   choiceDisabled,
   children,
   ...select
 }: SelectFieldProps<T>) {
-  const [inUse, setInUse] = useState(false);
   const all = choices ?? [];
-  // (A select without a value of its own keeps every option: which one it shows is its own.)
-  const long = all.length >= longChoiceList && !inUse && select.value !== undefined;
-  // Drawn in full before the browser opens the list or moves through it with the keys.
-  const use = () => {
-    if (long) flushSync(() => setInUse(true));
-  };
+  const ref = useRef<HTMLSelectElement>(null);
+  // (A select without a value of its own keeps every option: which one it shows is its own. A
+  // list with options of its own or labels other than texts is drawn by React.)
+  const long =
+    all.length >= longChoiceList &&
+    (typeof select.value === "string" || typeof select.value === "number") &&
+    children === undefined &&
+    (placeholder === undefined || typeof placeholder === "string") &&
+    isText(choiceLabel(all[0]));
+  const { fill } = useLongOptions(ref, long, {
+    choices: all,
+    placeholder: placeholder as string | undefined,
+    value: select.value as string | number,
+    choiceValue,
+    choiceLabel: choiceLabel as (choice: T) => string | number,
+    choiceDisabled,
+  });
   return (
     <Field label={label} hint={hint} required={required} className={fieldClassName}>
       <SelectInput
         {...select}
+        ref={ref}
         required={required}
         onChange={valueChange(onChange, onValue)}
         onFocus={(event) => {
-          use();
+          fill();
           select.onFocus?.(event);
         }}
         onMouseDown={(event) => {
-          use();
+          fill();
           select.onMouseDown?.(event);
         }}
       >
-        <ChoiceOptions
-          choices={long ? chosenOnly(all, select.value, choiceValue ?? plainValue) : all}
-          placeholder={placeholder}
-          choiceValue={choiceValue}
-          choiceLabel={choiceLabel}
-          choiceKey={choiceKey}
-          choiceDisabled={choiceDisabled}
-        />
-        {children}
+        {long ? null : (
+          <>
+            <ChoiceOptions
+              choices={all}
+              placeholder={placeholder}
+              choiceValue={choiceValue}
+              choiceLabel={choiceLabel}
+              choiceKey={choiceKey}
+              choiceDisabled={choiceDisabled}
+            />
+            {children}
+          </>
+        )}
       </SelectInput>
     </Field>
   );

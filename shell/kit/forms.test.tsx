@@ -246,6 +246,41 @@ describe("SelectField with a long list", () => {
     expect(optionCount(select)).toBe(199);
   });
 
+  it("fills its options without React and keeps the chosen one through a new value and a new list", () => {
+    const { rerender } = render(<SelectField label="Paiement" value="42" onValue={() => {}} placeholder="Sélectionner…" choices={receipts} />);
+    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
+    fireEvent.mouseDown(select);
+    const options = Array.from(select.options);
+    expect(options.map((option) => option.textContent)).toEqual(["Sélectionner…", ...receipts.map((row) => row.name)]);
+    expect(options.map((option) => option.value)).toEqual(["", ...receipts.map((row) => String(row.id))]);
+    // Plain elements: React keeps no fiber behind any of them.
+    expect(options.filter((option) => Object.keys(option).some((key) => key.startsWith("__react")))).toEqual([]);
+    expect(select.value).toBe("42");
+
+    rerender(<SelectField label="Paiement" value="250" onValue={() => {}} placeholder="Sélectionner…" choices={receipts} />);
+    expect(optionCount(select)).toBe(301);
+    expect(select.value).toBe("250");
+    expect(select.selectedOptions[0].textContent).toBe("REC-250");
+
+    // Another list: the chosen option only again, until the next press.
+    const fewer = receipts.slice(100);
+    rerender(<SelectField label="Paiement" value="250" onValue={() => {}} placeholder="Sélectionner…" choices={fewer} />);
+    expect(Array.from(select.options).map((option) => option.textContent)).toEqual(["Sélectionner…", "REC-250"]);
+    expect(select.value).toBe("250");
+    fireEvent.focus(select);
+    expect(optionCount(select)).toBe(201);
+    expect(select.value).toBe("250");
+  });
+
+  it("shows the choices of a list that stops being long as React draws them, the chosen one selected", () => {
+    const { rerender } = render(<SelectField label="Paiement" value="42" onValue={() => {}} choices={receipts} />);
+    fireEvent.mouseDown(screen.getByLabelText("Paiement"));
+    rerender(<SelectField label="Paiement" value="42" onValue={() => {}} choices={receipts.slice(0, 50)} />);
+    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
+    expect(optionCount(select)).toBe(50);
+    expect(select.value).toBe("42");
+  });
+
   it("keeps every option of a select without a value of its own", () => {
     render(<SelectField label="Paiement" defaultValue="42" choices={receipts} />);
     const select = screen.getByLabelText("Paiement") as HTMLSelectElement;

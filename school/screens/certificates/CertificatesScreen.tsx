@@ -1,5 +1,5 @@
 import { Award, FileDown, FileUp, Plus, Save, Trash2 } from "lucide-react";
-import { useEffect, useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import {
   Button,
   Card,
@@ -238,7 +238,9 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
     }
   };
 
-  const choices = enrollments.rows.filter((row) => enrollmentMatches(row, search));
+  // The same list while neither the pupils nor the search change: the picker then keeps the
+  // options it has made (a year's pupils are thousands).
+  const choices = useMemo(() => enrollments.rows.filter((row) => enrollmentMatches(row, search)), [enrollments.rows, search]);
 
   return (
     <Page

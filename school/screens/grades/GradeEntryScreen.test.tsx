@@ -372,6 +372,50 @@ describe("GradeEntryScreen", () => {
     expect(rest?.style.height).toBe(`${(360 - drawn().length) * historyRowHeight}px`);
   });
 
+  it("asks for the pupils after the first answer's as the table's end nears, and keeps its place", async () => {
+    const pupilLines = (pupil: number, subjects: string[]): GradeHistoryRow[] =>
+      subjects.map((subject_name) => ({
+        ...history[0],
+        enrollment_id: 3000 + pupil,
+        registration_number: "M" + (3000 + pupil),
+        last_name: "Rabe",
+        first_name: "Hery",
+        subject_name,
+      }));
+    const subjects = Array.from({ length: 30 }, (_, i) => "Matière " + String(i).padStart(2, "0"));
+    // Ten pupils of the same name, in two answers: the second one lists its subjects in another order.
+    const firstAnswer = { ...historyAnswer([0, 1, 2, 3, 4].flatMap((pupil) => pupilLines(pupil, subjects))), next: 5 };
+    const secondAnswer = historyAnswer([5, 6, 7, 8, 9].flatMap((pupil) => pupilLines(pupil, [...subjects].reverse())));
+    host.on("grades.history", (args) => (args.from === 5 ? secondAnswer : firstAnswer));
+    await show(screenProps({ actualActiveYear: open }));
+    await userEvent.type(screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…"), "r");
+    const drawn = () => [...document.querySelectorAll(".grade-history tbody tr.history-row")];
+    await waitFor(() => expect(drawn().length).toBeGreaterThan(10));
+    expect(host.callsOf("grades.history")).toEqual([{ yearId: 1, search: "r" }]);
+
+    const area = document.querySelector(".grade-history") as HTMLElement;
+    area.scrollTop = 120 * historyRowHeight;
+    fireEvent.scroll(area);
+    await waitFor(() => expect(host.callsOf("grades.history")).toEqual([{ yearId: 1, search: "r" }, { yearId: 1, search: "r", from: 5 }]));
+    // Still where it was scrolled, with the later pupils' lines after the first ones: 300 lines.
+    const lines = () =>
+      [...document.querySelectorAll<HTMLElement>(".grade-history tbody tr.row-spacer")].reduce(
+        (sum, row) => sum + parseFloat(row.style.height) / historyRowHeight,
+        drawn().length,
+      );
+    await waitFor(() => expect(lines()).toBe(300));
+    expect(area.scrollTop).toBe(120 * historyRowHeight);
+    expect(drawn()[0]).toHaveTextContent("M3003");
+    area.scrollTop = 150 * historyRowHeight;
+    fireEvent.scroll(area);
+    await waitFor(() => expect(drawn()[0]).toHaveTextContent("M3004"));
+    const cells = (row: Element) => [...row.querySelectorAll("td")].map((cell) => cell.textContent);
+    const firstOfSixth = drawn().find((row) => row.textContent?.includes("M3005"))!;
+    expect(cells(firstOfSixth)).toEqual(["Rabe HeryM3005", "6e A", "1er trimestre", "Matière 29", "14.5/20", "2", "Bien"]);
+    expect(drawn().filter((row) => row.textContent?.includes("M3005"))).toHaveLength(drawn().length - drawn().findIndex((row) => row === firstOfSixth));
+    expect(host.callsOf("grades.history")).toHaveLength(2);
+  });
+
   it("keeps a closed year readable but not writable", async () => {
     await show(screenProps({ actualActiveYear: open, viewedYear: closed }));
     expect(screen.getByText("Année 2024–2025 clôturée : consultation uniquement.")).toBeInTheDocument();

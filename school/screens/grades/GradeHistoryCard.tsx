@@ -13,7 +13,8 @@ export const GradeHistoryCard = memo(function GradeHistoryCard({ yearId, viewing
   const [search, setSearch] = useState("");
   // The history is read only while a search is typed, and only for the pupils it names; the rows
   // of the previous key stay filtered here until the new answer comes, and the loading sign shows
-  // only for an answer that is slow to come.
+  // only for an answer that is slow to come. The pupils after the first answer's are asked for as
+  // the table's end nears its view.
   const history = useGradeHistory(yearId, search, refreshKey, viewing && search.trim() !== "");
   const found = useHistoryMatches(history.answer, search);
 
@@ -24,7 +25,7 @@ export const GradeHistoryCard = memo(function GradeHistoryCard({ yearId, viewing
     >
       <SearchBox value={search} onChange={setSearch} placeholder="Nom, prénom ou matricule de l’élève…" />
       {search.trim() === "" ? null : found.length > 0 ? (
-        <GradeHistoryTable rows={found} />
+        <GradeHistoryTable rows={found} shownFrom={[search, history.first]} onNearEnd={history.more} />
       ) : history.loading ? (
         history.slow ? <Loading /> : null
       ) : (

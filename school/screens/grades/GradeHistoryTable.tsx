@@ -1,3 +1,4 @@
+import { useEffect, useMemo } from "react";
 import { Badge, DataTable, useRowWindow } from "../../../shell/kit";
 import { pupilName, type GradeHistoryRow } from "./gradeRows";
 
@@ -7,8 +8,24 @@ export const historyRowHeight = 52;
 
 const historyHead = ["Élève", "Classe", "Période", "Matière", "Note", "Coef.", "Appréciation"];
 
-export function GradeHistoryTable({ rows }: { rows: GradeHistoryRow[] }) {
-  const { ref, onScroll, first, last, before, after } = useRowWindow(rows.length, historyRowHeight, rows);
+// `onNearEnd` is called once the lines drawn come this close to the last one.
+const linesBeforeEnd = 60;
+
+type Props = {
+  rows: GradeHistoryRow[];
+  // What the lines are drawn from (the search and its first answer): the table goes back to its
+  // first line when it changes, not when later lines are added to the same ones.
+  shownFrom: readonly unknown[];
+  onNearEnd?: () => void;
+};
+
+export function GradeHistoryTable({ rows, shownFrom, onNearEnd }: Props) {
+  const from = useMemo(() => ({}), shownFrom);
+  const { ref, onScroll, first, last, before, after } = useRowWindow(rows.length, historyRowHeight, from);
+  const nearEnd = last >= rows.length - linesBeforeEnd;
+  useEffect(() => {
+    if (nearEnd) onNearEnd?.();
+  }, [nearEnd, onNearEnd, rows.length]);
   return (
     <DataTable wrapRef={ref} onScroll={onScroll} wrapClassName="grade-history" embedded head={historyHead}>
       {before > 0 ? <tr className="row-spacer" aria-hidden="true" style={{ height: before }} /> : null}

@@ -42,7 +42,7 @@ export type GradeHistoryRow = {
 // answer's lists, then the score, the coefficient and the appreciation, left out when empty.
 export type GradeHistoryGrade = [period: number, subject: number, score: number, coefficient: number, appreciation?: string];
 
-// A pupil with a run of its grades, in the order shown.
+// A pupil with its grades, in the order shown.
 export type GradeHistoryPupil = {
   enrollment_id: number;
   registration_number: string;
@@ -52,9 +52,29 @@ export type GradeHistoryPupil = {
   grades: GradeHistoryGrade[];
 };
 
-// What grades.history answers: each period and subject text once, and the pupils' runs in the
-// order of the table's lines (two pupils of the same name may alternate).
-export type GradeHistoryAnswer = { periods: string[]; subjects: string[]; pupils: GradeHistoryPupil[] };
+// What grades.history answers: each period and subject text once, and the pupils in the order of
+// the table's lines, each once; `next`, when more pupils are left, is where the next answer starts.
+export type GradeHistoryAnswer = { periods: string[]; subjects: string[]; pupils: GradeHistoryPupil[]; next?: number };
+
+// The pupils of `later` after those of `loaded`, its periods and subjects found in the lists of
+// `loaded` (or added to them).
+export function joinHistory(loaded: GradeHistoryAnswer, later: GradeHistoryAnswer): GradeHistoryAnswer {
+  const periods = [...loaded.periods];
+  const subjects = [...loaded.subjects];
+  const placeIn = (list: string[], text: string) => {
+    const found = list.indexOf(text);
+    return found !== -1 ? found : list.push(text) - 1;
+  };
+  const periodAt = later.periods.map((text) => placeIn(periods, text));
+  const subjectAt = later.subjects.map((text) => placeIn(subjects, text));
+  const pupils = loaded.pupils.concat(
+    later.pupils.map((pupil) => ({
+      ...pupil,
+      grades: pupil.grades.map(([period, subject, ...rest]): GradeHistoryGrade => [periodAt[period], subjectAt[subject], ...rest]),
+    })),
+  );
+  return later.next === undefined ? { periods, subjects, pupils } : { periods, subjects, pupils, next: later.next };
+}
 
 export const noHistory: GradeHistoryAnswer = { periods: [], subjects: [], pupils: [] };
 
@@ -64,7 +84,7 @@ export const pupilName = (row: { last_name: string; first_name: string | null })
 const historySearchText = (pupil: GradeHistoryPupil) =>
   [pupil.registration_number, pupil.last_name, pupil.first_name ?? ""].join(" ").toLowerCase();
 
-// The table's lines of the kept pupils' runs, in the answer's order.
+// The table's lines of the kept pupils, in the answer's order.
 function historyLines(answer: GradeHistoryAnswer, kept: GradeHistoryPupil[]): GradeHistoryRow[] {
   const lines: GradeHistoryRow[] = [];
   for (const pupil of kept) {

@@ -1,8 +1,11 @@
 #include "school/screens/grades/grade_history.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 #include <unordered_map>
 
 #include "school/shared/blank_text.hpp"
@@ -19,14 +22,15 @@ using storage::RowView;
 // The grades are reached through the enrolments (the year is checked on each grade, not used to
 // look them up), so that a search reads only its pupils' grades. The CROSS JOIN (an inner join
 // whose left side SQLite keeps as the outer loop) looks each pupil and class up once per
-// enrolment instead of once per grade: the same rows, 9% fewer instructions for "élève 25".
+// enrolment instead of once per grade. Each pupil's grades come together (the enrolment before
+// the period), so that pupils of the same name are never interleaved.
 const std::string kHistorySql =
     "SELECT e.id AS enrollment_id, s.registration_number, s.last_name, s.first_name, c.name AS class_name, "
     "g.period, sub.name AS subject_name, g.score, g.coefficient, g.appreciation FROM enrollments e "
     "JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
     "CROSS JOIN grades g ON g.enrollment_id=e.id AND +g.academic_year_id=e.academic_year_id "
-    "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 ";
-constexpr const char* kHistoryOrder = "ORDER BY s.last_name, s.first_name, g.period, subject_name, e.id, g.id";
+    "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 AND e.id IN (SELECT value FROM json_each($2)) "
+    "ORDER BY s.last_name, s.first_name, e.id, g.period, subject_name, g.id";
 enum Column { EnrollmentId, RegistrationNumber, LastName, FirstName, ClassName, Period, Subject, Score, Coefficient, Appreciation };
 
 // Whole numbers travel as integers: the page writes 12 and 12.0 alike.
@@ -63,16 +67,21 @@ private:
 };
 
 // The rows are read one by one, in the order shown, one per grade, and written as they come: a
-// search naming a hundred pupils reads thousands of grades, which as objects would cost more
-// than the query.
+// pupil's grades as objects would cost more than the query.
 class HistoryAnswer {
 public:
     HistoryAnswer() { pupils_.beginObject().key("pupils").beginArray(); }
 
+    std::size_t lines() const { return lines_; }
+
+    // Whether `row` is one more line of the last pupil added.
+    bool continues(const RowView& row) const {
+        return pupilOpen_ && row.type(EnrollmentId) == RowView::Type::Integer && row.integer(EnrollmentId) == enrollmentId_;
+    }
+
     void add(const RowView& row) {
-        const bool samePupil = pupilOpen_ && row.type(EnrollmentId) == RowView::Type::Integer &&
-                               row.integer(EnrollmentId) == enrollmentId_;
-        if (!samePupil) {
+        ++lines_;
+        if (!continues(row)) {
             if (pupilOpen_) pupils_.endArray().endObject();
             pupils_.beginObject();
             pupils_.key("enrollment_id").column(row, EnrollmentId);
@@ -95,11 +104,12 @@ public:
         pupils_.endArray();
     }
 
-    std::string take() {
+    std::string take(std::optional<std::size_t> next) {
         if (pupilOpen_) pupils_.endArray().endObject();
         pupils_.endArray();
         pupils_.key("periods").written(periods_.take());
         pupils_.key("subjects").written(subjects_.take());
+        if (next) pupils_.key("next").integer(static_cast<std::int64_t>(*next));
         return pupils_.endObject().take();
     }
 
@@ -107,44 +117,75 @@ private:
     shell::JsonText pupils_;
     bool pupilOpen_ = false;
     std::int64_t enrollmentId_ = 0;
+    std::size_t lines_ = 0;
     TextList periods_;
     TextList subjects_;
 };
 
-std::string historyOf(storage::Database& db, const std::string& sql, const Json& params) {
-    HistoryAnswer answer;
-    db.eachRow(sql, params, [&](const RowView& row) { answer.add(row); });
-    return answer.take();
+// The enrolments of the year whose pupil the search names, by the rule above (the matricule and
+// the last name are never missing; a missing first name counts as an empty text), in the
+// history's order of pupils; every enrolment of the year without a search.
+std::vector<std::int64_t> pupilsNamedBy(storage::Connection& db, const Json& yearId, const std::optional<std::string>& wanted) {
+    std::vector<std::int64_t> named;
+    db.eachRow("SELECT e.id, s.registration_number || ' ' || s.last_name || ' ' || COALESCE(s.first_name, '') AS shown "
+               "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id "
+               "WHERE e.academic_year_id=$1 ORDER BY s.last_name, s.first_name, e.id",
+               Json::array({yearId}), [&](const RowView& pupil) {
+                   if (wanted && shell::lowerCase(pupil.text(1)).find(*wanted) == std::string::npos) return;
+                   named.push_back(pupil.integer(0));
+               });
+    return named;
 }
 
-// The enrolments of the year whose pupil the search names, by the rule above (the matricule and
-// the last name are never missing; a missing first name counts as an empty text), as a JSON list.
-std::string pupilsNamedBy(storage::Database& db, const Json& yearId, const std::string& wanted) {
-    shell::JsonText named;
-    named.beginArray();
-    bool any = false;
-    db.eachRow("SELECT e.id, s.registration_number || ' ' || s.last_name || ' ' || COALESCE(s.first_name, '') AS shown "
-               "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id WHERE e.academic_year_id=$1",
-               Json::array({yearId}), [&](const RowView& pupil) {
-                   if (shell::lowerCase(pupil.text(1)).find(wanted) == std::string::npos) return;
-                   named.integer(pupil.integer(0));
-                   any = true;
-               });
-    return any ? named.endArray().take() : std::string();
+std::string idList(std::span<const std::int64_t> ids) {
+    shell::JsonText list;
+    list.beginArray();
+    for (const std::int64_t id : ids) list.integer(id);
+    return list.endArray().take();
 }
+
+// The pupils are read by batches, the first ones small, each batch ordered on its own: a batch
+// ends at a pupil's last grade, so that the answer holds whole pupils.
+constexpr std::size_t kFirstBatch = 8;
+constexpr std::size_t kLargestBatch = 512;
 
 const std::string kNoPupils = R"({"pupils":[],"periods":[],"subjects":[]})";
 
 }  // namespace
 
-std::string gradeHistory(storage::Database& db, const Json& yearId, const std::optional<std::string>& search) {
-    if (!search) return historyOf(db, kHistorySql + kHistoryOrder, Json::array({yearId}));
-    const std::string wanted = shell::lowerCase(trimBlanks(*search));
-    if (wanted.empty()) return kNoPupils;
-    const std::string named = pupilsNamedBy(db, yearId, wanted);
-    if (named.empty()) return kNoPupils;
-    return historyOf(db, kHistorySql + "AND e.id IN (SELECT value FROM json_each($2)) " + kHistoryOrder,
-                     Json::array({yearId, named}));
+std::string gradeHistory(storage::Database& db, const Json& yearId, const std::optional<std::string>& search,
+                         std::size_t fromPupil) {
+    std::optional<std::string> wanted;
+    if (search) {
+        wanted = shell::lowerCase(trimBlanks(*search));
+        if (wanted->empty()) return kNoPupils;
+    }
+    HistoryAnswer answer;
+    std::optional<std::size_t> next;
+    db.readTogether([&](storage::Connection& c) {
+        const std::vector<std::int64_t> named = pupilsNamedBy(c, yearId, wanted);
+        std::size_t at = std::min(fromPupil, named.size());
+        for (std::size_t batch = kFirstBatch; at < named.size() && answer.lines() < kHistoryLinesPerAnswer;
+             batch = std::min(batch * 2, kLargestBatch)) {
+            const std::size_t end = std::min(at + batch, named.size());
+            // The first pupil of the batch that comes once the answer is full, if any.
+            std::optional<std::int64_t> left;
+            c.eachRow(kHistorySql, Json::array({yearId, idList(std::span(named).subspan(at, end - at))}),
+                      [&](const RowView& row) {
+                          if (left) return;
+                          if (answer.lines() >= kHistoryLinesPerAnswer && !answer.continues(row)) {
+                              left = row.integer(EnrollmentId);
+                              return;
+                          }
+                          answer.add(row);
+                      });
+            at = left ? static_cast<std::size_t>(std::find(named.begin() + static_cast<std::ptrdiff_t>(at), named.end(), *left) -
+                                                 named.begin())
+                      : end;
+        }
+        if (at < named.size()) next = at;
+    });
+    return answer.take(next);
 }
 
 }  // namespace tavelune::school

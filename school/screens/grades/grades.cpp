@@ -1,5 +1,7 @@
 #include "school/screens/grades/grades.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +58,10 @@ Json listEntryRows(const Json& args, CommandEnv& env) {
 
 std::string listHistory(const Json& args, CommandEnv& env) {
     const bool searched = args.contains("search") && args["search"].is_string();
+    const std::int64_t from = args.contains("from") && args["from"].is_number_integer() ? args["from"].get<std::int64_t>() : 0;
     return gradeHistory(env.db, args["yearId"],
-                        searched ? std::optional<std::string>(args["search"].get<std::string>()) : std::nullopt);
+                        searched ? std::optional<std::string>(args["search"].get<std::string>()) : std::nullopt,
+                        static_cast<std::size_t>(std::max<std::int64_t>(from, 0)));
 }
 
 // What one save is about, as read from the database inside its transaction.
@@ -190,7 +194,8 @@ void registerGradesCommands(shell::CommandTable& table) {
                {arg::integer("yearId"), arg::integer("classId"), arg::integer("subjectId"), arg::text("period")},
                listEntryRows});
     table.add({"grades.history", Access::SignedIn, Runs::Read,
-               {arg::integer("yearId"), arg::optional(arg::text("search"))}, nullptr, nullptr, listHistory});
+               {arg::integer("yearId"), arg::optional(arg::text("search")), arg::optional(arg::integer("from"))}, nullptr, nullptr,
+               listHistory});
     table.add({"grades.save", Access::SignedIn, Runs::Write,
                {arg::optional(arg::integer("yearId")), arg::optional(arg::integer("classId")),
                 arg::optional(arg::integer("subjectId")), arg::text("period"), arg::array("rows")},

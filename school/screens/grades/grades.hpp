@@ -8,7 +8,7 @@ namespace tavelune::school {
 //   grades.subjects  (yearId, classId)                      → the subjects taught in the class, by name
 //   grades.entryRows (yearId, classId, subjectId, period)   → one row per pupil of the class with the
 //                    stored grade (or nulls) and `entry`, the line the screen starts editing from
-//   grades.history   (yearId, search?)                      → the year's grades with pupil, class, subject, in
+//   grades.history   (yearId, search?, from?)               → the year's grades with pupil, class, subject, in
 //                    the table's order, each pupil's columns once (see grade_history.hpp); with a
 //                    search, only the pupils it names
 //   grades.save      (yearId?, classId?, subjectId?, period, rows: [{enrollmentId, entry?}])

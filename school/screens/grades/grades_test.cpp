@@ -7,6 +7,7 @@
 
 #include "school/shared/blank_text.hpp"
 #include "school/screens/grades/grade_entry.hpp"
+#include "school/screens/grades/grade_history.hpp"
 #include "school/screens/years/screen_test_env.hpp"
 #include "shell/text/lower_case.hpp"
 #include "storage/errors.hpp"
@@ -87,13 +88,36 @@ struct GradesCommands : ::testing::Test, tavelune::testing::ScreenCommands {
                     "JOIN students s ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
                     "JOIN grades g ON g.enrollment_id=e.id AND g.academic_year_id=e.academic_year_id "
                     "JOIN subjects sub ON sub.id=g.subject_id WHERE e.academic_year_id=$1 "
-                    "ORDER BY s.last_name, s.first_name, g.period, subject_name, e.id, g.id",
+                    "ORDER BY s.last_name, s.first_name, e.id, g.period, subject_name, g.id",
                     Json::array({ofYear}));
         for (Json& row : whole) {
             if (row["appreciation"].is_null()) row["appreciation"] = "";
         }
         return whole;
     }
+    // Every answer of a history read, from the first pupil on, each following the previous one's
+    // `next`: each holds whole pupils up to the lines of one answer, the pupil that reaches them
+    // last, and no pupil comes in two answers.
+    std::vector<Json> historyAnswers(Json args) {
+        std::vector<Json> answers;
+        std::set<Json> pupils;
+        for (;;) {
+            answers.push_back(ok("grades.history", args));
+            const Json& answer = answers.back();
+            std::size_t lines = 0;
+            for (const Json& pupil : answer["pupils"]) {
+                EXPECT_LT(lines, kHistoryLinesPerAnswer) << "a pupil after the lines of one answer";
+                lines += pupil["grades"].size();
+                EXPECT_TRUE(pupils.insert(pupil["enrollment_id"]).second) << "a pupil in two runs: " << pupil["last_name"];
+            }
+            if (!answer.contains("next")) return answers;
+            EXPECT_GE(lines, kHistoryLinesPerAnswer) << "an answer cut short";
+            EXPECT_GT(answer["next"].get<std::size_t>(), args.value("from", std::size_t{0}));
+            args["from"] = answer["next"];
+        }
+    }
+    // The lines of every answer of a read, one after the other.
+    Json allHistoryLines(const Json& args);
     // The rows the screen's rule keeps for a search already trimmed and in lower case: matricule,
     // last name and first name, joined by blanks, in lower case, contain it.
     static Json keptBy(const Json& whole, const std::string& wanted) {
@@ -136,6 +160,14 @@ Json historyLines(const Json& answer) {
 }
 
 const Json kNoHistory = {{"periods", Json::array()}, {"subjects", Json::array()}, {"pupils", Json::array()}};
+
+Json GradesCommands::allHistoryLines(const Json& args) {
+    Json lines = Json::array();
+    for (const Json& answer : historyAnswers(args)) {
+        for (Json& line : historyLines(answer)) lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 TEST_F(GradesCommands, ListsFollowTheChosenYearClassSubjectAndPeriod) {
     const Json classes = ok("grades.classes", {{"yearId", year}});
@@ -238,6 +270,7 @@ TEST_F(GradesCommands, HistorySearchAnswersTheMatchingRowsOfTheWholeHistory) {
     };
     for (const auto& c : cases) {
         const Json answer = ok("grades.history", {{"yearId", year}, {"search", c.search}});
+        EXPECT_FALSE(answer.contains("next")) << c.search;
         const Json found = historyLines(answer);
         EXPECT_EQ(found.size(), c.rows) << c.search;
         EXPECT_EQ(found, keptBy(whole, c.wanted)) << c.search;
@@ -280,18 +313,21 @@ TEST_F(GradesCommands, HistoryAnswerUnfoldsIntoTheStraightforwardHistory) {
     storeGrade(oldPupil, maths, kFirstTerm, 19, 1, "", closedYear);
 
     const Json whole = wholeHistory(year);
-    ASSERT_GT(whole.size(), 1000u);
-    const Json answer = ok("grades.history", {{"yearId", year}});
-    EXPECT_EQ(historyLines(answer), whole);
-    // Pupils of the same name alternate their runs: some pupil comes more than once.
-    std::set<Json> once;
-    for (const Json& pupil : answer["pupils"]) once.insert(pupil["enrollment_id"]);
-    EXPECT_LT(once.size(), answer["pupils"].size());
+    ASSERT_GT(whole.size(), 3 * kHistoryLinesPerAnswer);
+    // In several answers, each pupil once (pupils of the same name one after the other).
+    const std::vector<Json> answers = historyAnswers({{"yearId", year}});
+    EXPECT_GE(answers.size(), 3u);
+    EXPECT_EQ(allHistoryLines({{"yearId", year}}), whole);
+    std::set<Json> pupilsOfTheYear;
+    for (const Json& row : whole) pupilsOfTheYear.insert(row["enrollment_id"]);
+    std::size_t runs = 0;
+    for (const Json& answer : answers) runs += answer["pupils"].size();
+    EXPECT_EQ(runs, pupilsOfTheYear.size());
 
     for (const std::string search : {"rabe", "RABE hery", "  m-1", "é", "éléonore  ", "o", "andry lova", "hery m", "y ",
                                      "m-", "zzz", " "}) {
         const std::string wanted = shell::lowerCase(trimBlanks(search));
-        const Json found = historyLines(ok("grades.history", {{"yearId", year}, {"search", search}}));
+        const Json found = allHistoryLines({{"yearId", year}, {"search", search}});
         EXPECT_EQ(found, keptBy(whole, wanted)) << search;
     }
 }
