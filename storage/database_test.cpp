@@ -1,3 +1,4 @@
+#include "storage/test_support/test_database.hpp"
 #include "storage/database.hpp"
 
 #include <atomic>
@@ -11,14 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using tavelune::testing::failureOf;
 
 class DatabaseTest : public ::testing::Test {
 protected:

@@ -9,30 +9,12 @@
 #include <vector>
 
 #include "storage/failure_texts.hpp"
+#include "storage/file_descriptor.hpp"
 
 namespace tavelune::storage {
 namespace {
 
 [[noreturn]] void fail(int error) { throw FileFailure(osErrorText(error)); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) fail(errno);
-    }
-
-private:
-    int fd_;
-};
 
 void syncDescriptor(int fd) {
     while (::fsync(fd) != 0) {
@@ -72,23 +54,23 @@ void removeIfPresent(const std::filesystem::path& path) {
 }
 
 void flushFile(const std::filesystem::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail(errno);
     syncDescriptor(fd.get());
-    fd.close();
+    if (fd.close() != 0) fail(errno);
 }
 
 void flushFolder(const std::filesystem::path& folder) {
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 void writeFlushed(const std::filesystem::path& path, const std::string& bytes) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.get() < 0) fail(errno);
     writeAll(fd.get(), bytes.data(), bytes.size());
     syncDescriptor(fd.get());
-    fd.close();
+    if (fd.close() != 0) fail(errno);
     flushFolder(path.parent_path());
 }
 
@@ -96,11 +78,11 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(targ
     std::string pattern = target.string() + ".partiel-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    Descriptor fd(::mkostemp(buffer.data(), O_CLOEXEC));
+    FileDescriptor fd(::mkostemp(buffer.data(), O_CLOEXEC));
     if (fd.get() < 0) fail(errno);
     path_ = buffer.data();
     try {
-        fd.close();
+        if (fd.close() != 0) fail(errno);
     } catch (...) {
         discard();
         throw;
@@ -116,9 +98,9 @@ void TemporaryFile::discard() noexcept {
 }
 
 void TemporaryFile::copyFrom(const std::filesystem::path& source) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail(errno);
-    Descriptor out(::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    FileDescriptor out(::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (out.get() < 0) fail(errno);
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -131,7 +113,7 @@ void TemporaryFile::copyFrom(const std::filesystem::path& source) {
         writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n));
     }
     syncDescriptor(out.get());
-    out.close();
+    if (out.close() != 0) fail(errno);
 }
 
 void TemporaryFile::commit() {

@@ -15,14 +15,7 @@ namespace {
 
 using namespace testing;
 
-std::string failureOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const AppError& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using tavelune::testing::failureOf;
 
 fs::path side(const fs::path& dataDir, const char* suffix) {
     return dataDir / (std::string(kDatabaseFileName) + suffix);

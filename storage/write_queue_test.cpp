@@ -1,3 +1,4 @@
+#include "storage/test_support/test_database.hpp"
 #include "storage/write_queue.hpp"
 
 #include <atomic>
@@ -43,14 +44,7 @@ protected:
     std::function<void(int)> onWait_;
 };
 
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using tavelune::testing::failureOf;
 
 TEST_F(WriteQueueTest, JobsRunOneAtATimeInCallOrder) {
     std::promise<void> release;

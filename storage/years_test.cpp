@@ -1,3 +1,4 @@
+#include "storage/test_support/test_database.hpp"
 #include "storage/years.hpp"
 
 #include <filesystem>
@@ -32,14 +33,7 @@ CREATE TABLE IF NOT EXISTS payments (
   academic_year_id INTEGER NOT NULL REFERENCES academic_years(id) ON DELETE CASCADE, amount REAL NOT NULL);
 )";
 
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using tavelune::testing::failureOf;
 
 class YearsTest : public ::testing::Test {
 protected:

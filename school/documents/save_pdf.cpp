@@ -18,26 +18,6 @@ constexpr const char* kSaveTitle = "Enregistrer le PDF";
 
 [[noreturn]] void failWrite(int error) { throw AppError(kPdfWriteFailed + storage::systemCause(error) + "."); }
 
-// A descriptor closed when it goes out of scope (unless closed before, with its error checked).
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
-
 // The new document, written beside the file it will replace, so that the earlier file stays whole
 // until the new one is complete on the disk. Removed unless it was put in place.
 class PendingFile {
@@ -92,7 +72,7 @@ private:
 // The rename itself reaches the disk only with its folder. Some file systems cannot flush a
 // folder (they answer EINVAL); the file is in place there all the same.
 void flushFolder(const std::filesystem::path& folder) {
-    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    storage::FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return;
     if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) failWrite(errno);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "school/shared/formatting.hpp"
 #include "storage/errors.hpp"
 
 namespace tavelune::school {
@@ -67,18 +68,6 @@ std::string wholeText(Whole value) {
         value /= 10;
     }
     return negative ? "-" + digits : digits;
-}
-
-// Digits of a decimal string plus one, a carry growing it by a leading "1".
-void incrementDigits(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return;
-        }
-        *it = '0';
-    }
-    digits.insert(digits.begin(), '1');
 }
 
 }  // namespace

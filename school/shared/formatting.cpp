@@ -18,18 +18,6 @@ struct RoundedParts {
     std::string fraction;
 };
 
-// Adds one to a string of decimal digits, growing it by a leading "1" when every digit carries.
-void incrementDigits(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return;
-        }
-        *it = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
 // Rounds the shortest round-trip decimal form of `magnitude` (>= 0), so 1.005 rounds as it reads.
 RoundedParts roundedParts(double magnitude, int maxDecimals) {
     char buffer[64];
@@ -139,6 +127,18 @@ std::optional<double> decimalLiteral(std::string_view text) {
 double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 }  // namespace
+
+// Adds one to a string of decimal digits, growing it by a leading "1" when every digit carries.
+void incrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
 
 double numberFromText(std::string_view text) {
     text = shell::trimmedOfBlanks(text);

@@ -7,6 +7,9 @@
 
 namespace tavelune::school {
 
+// Adds one to a string of decimal digits, growing it by a leading "1" when every digit carries.
+void incrementDigits(std::string& digits);
+
 // French digits as the page writes them: "." between thousands, "," before at most `maxDecimals`
 // decimals (halves rounded away from zero on the number's shortest decimal form, trailing zeros
 // dropped), "-" before a negative number. A non-finite value counts as 0.

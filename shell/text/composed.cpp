@@ -1,4 +1,5 @@
 #include "shell/text/composed.hpp"
+#include "shell/text/utf8.hpp"
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -12,17 +13,6 @@ namespace {
 
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool isWellFormed(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 const icu::Normalizer2* nfc() {
@@ -40,7 +30,7 @@ icu::StringPiece pieceOf(std::string_view text) {
 bool isComposed(std::string_view text) {
     if (isAscii(text)) return true;
     const icu::Normalizer2* normalizer = nfc();
-    if (!normalizer || !isWellFormed(text)) return true;
+    if (!normalizer || !utf8::isWellFormed(text)) return true;
     UErrorCode status = U_ZERO_ERROR;
     const bool normalized = normalizer->isNormalizedUTF8(pieceOf(text), status);
     return U_FAILURE(status) || normalized;

@@ -1,4 +1,5 @@
 #include "shell/text/lower_case.hpp"
+#include "shell/text/utf8.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -9,17 +10,6 @@
 
 namespace tavelune::shell {
 namespace {
-
-bool isWellFormedUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 // A text of ASCII and Latin-1 characters only (most names, classes and matricules) is lowered
 // byte by byte: in that range Unicode lowers A–Z, and À–Þ but × to the letter 32 places on, and
@@ -45,7 +35,7 @@ std::optional<std::string> lowerLatin1(std::string_view text) {
 
 std::string lowerCase(std::string_view text) {
     if (auto lowered = lowerLatin1(text)) return std::move(*lowered);
-    if (!isWellFormedUtf8(text)) return std::string(text);
+    if (!utf8::isWellFormed(text)) return std::string(text);
     icu::UnicodeString chars = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     std::string out;

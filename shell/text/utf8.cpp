@@ -91,4 +91,15 @@ std::string fromWide(std::wstring_view text) {
     return out;
 }
 
+bool isWellFormed(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace tavelune::shell::utf8

@@ -14,6 +14,9 @@ struct CodePoint {
 };
 CodePoint codePointAt(std::string_view text, std::size_t at);
 
+// True when every byte belongs to a valid UTF-8 sequence.
+bool isWellFormed(std::string_view text);
+
 // Code points of a UTF-8 text. Ill-formed bytes read as U+FFFD, one for each maximal ill-formed
 // part, as the web view's own text decoding reads them.
 std::u32string decode(std::string_view text);

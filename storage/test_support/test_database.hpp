@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,6 +9,16 @@
 #include "storage/seed_rows.hpp"
 
 namespace tavelune::testing {
+
+// The text of what `work` throws, or "(no failure)".
+inline std::string failureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
 
 // A fresh folder under the system's temporary folder, removed with its content when it goes.
 class TempDir {
