@@ -10,6 +10,7 @@
 
 #include "storage/errors.hpp"
 #include "storage/failure_texts.hpp"
+#include "storage/file_descriptor.hpp"
 
 namespace tavelune::school::pdf {
 namespace {
