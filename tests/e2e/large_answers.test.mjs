@@ -135,7 +135,10 @@ test("large answers: a search over many classes draws the folders in view first,
     // Two pupils a folder: a few folders fill the view at first, their end below it.
     assert.ok(drawn.first >= 2 && drawn.first < 16, `first drawing: ${drawn.first} folders`);
     assert.ok(drawn.firstEnd > drawn.view, "the first folders reach below the view");
-    assert.ok(drawn.later > drawn.first && drawn.later < 16, `without a scroll: ${drawn.later} folders`);
+    assert.ok(
+      drawn.later > drawn.first && drawn.later < 16,
+      `without a scroll: ${drawn.later} folders (first ${drawn.first}, their end at ${drawn.firstEnd} px in a ${drawn.view} px view)`,
+    );
 
     await waitForEqual(
       app,
