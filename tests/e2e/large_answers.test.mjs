@@ -97,8 +97,8 @@ test("large answers: a year of receipts comes whole and in order through the tic
 });
 
 // A search over many classes opens every folder that keeps a pupil: the first drawing holds the
-// folders that fill the view, and the next ones come before the end of the list is reached, without
-// any scroll; scrolling the workspace to the bottom brings the others.
+// folders that fill the view, and the next ones come before the end of the drawn folders is
+// reached; scrolling the workspace to the bottom brings the others.
 test("large answers: a search over many classes draws the folders in view first, the next ones ahead of the scroll", async () => {
   const app = await startApp();
   try {
@@ -122,23 +122,28 @@ test("large answers: a search over many classes draws the folders in view first,
        input.dispatchEvent(new Event("input", { bubbles: true }));
        const count = () => document.querySelectorAll(".student-folder.expanded").length;
        const first = count();
-       const view = document.querySelector(".workspace").clientHeight;
-       const firstEnd = [...document.querySelectorAll(".student-folder")].at(-1).getBoundingClientRect().bottom;
-       // The next steps come as the browser finds the end of the drawn folders near the view: wait
-       // for them however long a busy machine takes, then give what is drawn.
+       const area = document.querySelector(".workspace");
+       const lastOfFirst = [...document.querySelectorAll(".student-folder")].at(-1);
+       const below = () => lastOfFirst.getBoundingClientRect().bottom - area.getBoundingClientRect().bottom;
+       const firstBelow = below();
+       // The next steps come as the browser finds the end of the drawn folders within 600 px of the
+       // view. How far below the view the first folders end depends on the fonts and on what stands
+       // above the list; where it is further, the workspace is scrolled until that end is 300 px
+       // below the view, and the next folders must come before it is reached. Wait for them however
+       // long a busy machine takes, then give what is drawn.
        const limit = Date.now() + 20000;
-       const wait = () => count() > first || Date.now() > limit
-         ? done({ first, firstEnd, view, later: count() })
-         : setTimeout(wait, 50);
+       const wait = () => {
+         if (count() > first || Date.now() > limit) return done({ first, firstBelow, belowWhenMore: below(), later: count() });
+         if (below() > 600) area.scrollTop += below() - 300;
+         setTimeout(wait, 50);
+       };
        wait();`,
     );
     // Two pupils a folder: a few folders fill the view at first, their end below it.
     assert.ok(drawn.first >= 2 && drawn.first < 16, `first drawing: ${drawn.first} folders`);
-    assert.ok(drawn.firstEnd > drawn.view, "the first folders reach below the view");
-    assert.ok(
-      drawn.later > drawn.first && drawn.later < 16,
-      `without a scroll: ${drawn.later} folders (first ${drawn.first}, their end at ${drawn.firstEnd} px in a ${drawn.view} px view)`,
-    );
+    assert.ok(drawn.firstBelow > 0, `the first folders reach below the view (${drawn.firstBelow} px)`);
+    assert.ok(drawn.later > drawn.first && drawn.later < 16, `ahead of the scroll: ${drawn.later} folders after ${drawn.first}`);
+    assert.ok(drawn.belowWhenMore > 0, `the next folders came while the first ones still ended ${drawn.belowWhenMore} px below the view`);
 
     await waitForEqual(
       app,
