@@ -168,13 +168,13 @@ const otherScreens = [
 // The longest answers of the large school's active year (see lists_bench), each asked once to
 // warm up, then `runs` times through the page's own bridge client, from the call to its parsed
 // rows: the median time.
-async function listsInPage(app, yearId) {
+async function listsInPage(app, yearId, pupilSearch) {
   const lists = [
     ["payments.receipts", { yearId }],
     ["students.choices", { yearId }],
     ["students.list", { yearId }],
     ["photos.pupils", { yearId }],
-    ["grades.history", { yearId, search: "élève 25" }],
+    ["grades.history", { yearId, search: pupilSearch }],
     ["grades.history", { yearId, search: "é" }],
     ["reports.pupils", { yearId }],
     ["payroll.list", { yearId }],
@@ -202,8 +202,21 @@ async function listsInPage(app, yearId) {
       continue;
     }
     const ms = median(times);
-    report(`${name} ${JSON.stringify(args.search ?? "")} in the page`.replace(' "" ', " "), ms, goalListMs);
+    const search = args.search === undefined ? "" : args.search === pupilSearch ? " (a hundred pupils)" : ` ${JSON.stringify(args.search)}`;
+    report(`${name}${search} in the page`, ms, goalListMs);
   }
+}
+
+// A search that names about a hundred pupils of the active year at every size: the name of the
+// year's middle pupil without its last two digits ("élève 25" for "Élève 2514"). The generated
+// school enrols another run of pupils each year, so a fixed text would name none at another size.
+function hundredPupilsSearch(dataDir, yearId) {
+  const [{ name }] = rows(
+    { dataDir },
+    `SELECT s.last_name AS name FROM enrollments e JOIN students s ON s.id=e.student_id WHERE e.academic_year_id=${yearId}
+     ORDER BY s.id LIMIT 1 OFFSET (SELECT COUNT(*)/2 FROM enrollments WHERE academic_year_id=${yearId})`,
+  );
+  return name.slice(0, -2).toLowerCase();
 }
 
 function residentMiB(pid) {
@@ -230,7 +243,9 @@ async function measureSchool(withPhotos, scale) {
     await signUpAndIn(app);
     await app.waitFor(".sidebar");
     const [{ id: activeYear }] = rows({ dataDir: join(dataHome, appIdentifier) }, "SELECT id FROM academic_years WHERE is_active=1");
-    await listsInPage(app, activeYear);
+    const pupilSearch = hundredPupilsSearch(join(dataHome, appIdentifier), activeYear);
+    console.log(`(pupil searches type "${pupilSearch}")`);
+    await listsInPage(app, activeYear, pupilSearch);
     for (const screen of [...screens, ...otherScreens]) {
       // Each is opened from another light screen.
       const away = screen.module === "Années scolaires" ? "Tableau de bord" : "Années scolaires";
@@ -302,16 +317,16 @@ async function measureSchool(withPhotos, scale) {
     const historyFirstKey = await typedSearch(app, "Nom, prénom ou matricule de l’élève…", "é", `return !!document.querySelector('.grade-history tbody tr');`);
     report("first key typed in the grade history", historyFirstKey, goalKeyMs);
     await typeAndWait(app, "Nom, prénom ou matricule de l’élève…", "", "return true;");
-    const historyKey = await typedSearch(app, "Nom, prénom ou matricule de l’élève…", "élève 25", `return !!document.querySelector('.grade-history tbody tr');`);
+    const historyKey = await typedSearch(app, "Nom, prénom ou matricule de l’élève…", pupilSearch, `return !!document.querySelector('.grade-history tbody tr');`);
     report("key typed in the grade history search", historyKey, goalKeyMs);
 
     await clickAndWait(app, ".sidebar button", "Élèves & inscriptions", screens[0].ready);
-    const pupilsKey = await typedSearch(app, "Nom, matricule, classe ou responsable…", "élève 25", `return !!document.querySelector('.student-folder.expanded');`);
+    const pupilsKey = await typedSearch(app, "Nom, matricule, classe ou responsable…", pupilSearch, `return !!document.querySelector('.student-folder.expanded');`);
     report("key typed in the pupils search", pupilsKey, goalKeyMs);
 
     // The year's pupils searched on the certificates screen (the pupil picker) and in the gallery.
     await clickAndWait(app, ".sidebar button", "Délivrance certificat", idle);
-    const certificatesKey = await typedSearch(app, "Rechercher par élève, matricule ou classe…", "élève 25", "return true;");
+    const certificatesKey = await typedSearch(app, "Rechercher par élève, matricule ou classe…", pupilSearch, "return true;");
     report("key typed in the certificates search", certificatesKey, goalKeyMs);
     // The pupil picker over every pupil of the year (the search emptied), pressed after each
     // return to the screen.
@@ -331,7 +346,7 @@ async function measureSchool(withPhotos, scale) {
     if (pupilPicker.length > 0) report("certificates pupil picker pressed", median(pupilPicker), goalPickerMs);
     await clickAndWait(app, ".sidebar button", "Galerie des photos", screens[3].ready);
     // The pupils' card lies below the staff: its search is typed with the card scrolled to the top.
-    const galleryKey = await typedSearch(app, "Rechercher un élève par nom…", "élève 25", `return !!document.querySelector('.gallery-pupils .photo-card');`, "start");
+    const galleryKey = await typedSearch(app, "Rechercher un élève par nom…", pupilSearch, `return !!document.querySelector('.gallery-pupils .photo-card');`, "start");
     report("key typed in the gallery pupils search", galleryKey, goalKeyMs);
     await typeAndWait(app, "Rechercher un élève par nom…", "", "return true;", "start");
     // The generated school's teachers are named "Enseignant <n>".
