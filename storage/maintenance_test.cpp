@@ -21,14 +21,7 @@ fs::path side(const fs::path& dataDir, const char* suffix) {
     return dataDir / (std::string(kDatabaseFileName) + suffix);
 }
 
-struct MaintenanceTest : ::testing::Test {
-    TempFolder data;
-    TempFolder elsewhere;
-    int restarts = 0;
-    std::function<void()> restart = [this] { ++restarts; };
-
-    fs::path live() const { return data / kDatabaseFileName; }
-    fs::path pending() const { return data / kPendingRestoreFileName; }
+struct MaintenanceTest : MaintenanceFolders {
     fs::path safety() const { return data / kSafetyCopyFileName; }
     fs::path marker() const { return data / kResetMarkerFileName; }
 

@@ -10,12 +10,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "storage/data_folder_lock.hpp"
 #include "storage/database.hpp"
+#include "storage/maintenance.hpp"
 #include "storage/test_support/test_database.hpp"
 
 namespace tavelune::storage::testing {
@@ -47,6 +49,17 @@ public:
 
 private:
     fs::path path_;
+};
+
+// A data folder and a folder elsewhere, with the restart the maintenance commands ask for counted.
+struct MaintenanceFolders : ::testing::Test {
+    TempFolder data;
+    TempFolder elsewhere;
+    int restarts = 0;
+    std::function<void()> restart = [this] { ++restarts; };
+
+    fs::path live() const { return data / kDatabaseFileName; }
+    fs::path pending() const { return data / kPendingRestoreFileName; }
 };
 
 // The program's database in a data folder, with the real open sequence and our probe table.

@@ -17,14 +17,7 @@ using namespace testing;
 
 using tavelune::testing::failureOf;
 
-struct RestoreCheckTest : ::testing::Test {
-    TempFolder data;
-    TempFolder elsewhere;
-    int restarts = 0;
-    std::function<void()> restart = [this] { ++restarts; };
-
-    fs::path live() const { return data / kDatabaseFileName; }
-    fs::path pending() const { return data / kPendingRestoreFileName; }
+struct RestoreCheckTest : MaintenanceFolders {
 
     void restore(const fs::path& source) { restoreDatabase(data.path(), source, restart); }
 
