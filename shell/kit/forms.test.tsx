@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { Lock } from "lucide-react";
 import { useState } from "react";
@@ -291,6 +291,17 @@ describe("SelectField with a long list", () => {
     const select = screen.getByLabelText("Paiement");
     for (const key of keys) fireEvent.keyDown(select, { key });
     expect(kept()).toBe(expected);
+    expect(list()).toBeNull();
+  });
+
+  it("goes on from where the keys left it when they come before the page is drawn again", async () => {
+    render(<Kept />);
+    const select = screen.getByLabelText("Paiement");
+    const key = (key: string) => select.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    // One task: React draws the list only after the last key.
+    for (const each of [" ", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"]) key(each);
+    await act(async () => {});
+    expect(kept()).toBe("45");
     expect(list()).toBeNull();
   });
 

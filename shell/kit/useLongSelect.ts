@@ -66,8 +66,19 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
   latest.current = source;
   const { choices, placeholder, value } = source;
   const listId = useId();
-  const [open, setOpen] = useState(false);
-  const [active, setActive] = useState(-1);
+  const [open, setOpenState] = useState(false);
+  const [active, setActiveState] = useState(-1);
+  // The same, and the line the select holds, as the keys left them: keys that come before the
+  // page is drawn again (one task after another) go on from there.
+  const now = useRef({ open: false, active: -1, held: -1 });
+  const setOpen = useCallback((value: boolean) => {
+    now.current.open = value;
+    setOpenState(value);
+  }, []);
+  const setActive = useCallback((value: number) => {
+    now.current.active = value;
+    setActiveState(value);
+  }, []);
   const typed = useRef({ text: "", at: 0 });
   // The folded texts of the lines, made as the typed search first reads them.
   const foldedLines = useRef<{ of: unknown; texts: string[] }>({ of: null, texts: [] });
@@ -91,6 +102,10 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
     const at = choices.findIndex((choice) => String(choiceValue(choice)) === wanted);
     return at === -1 ? -1 : at + offset;
   }, [choices, offset, value]);
+
+  useLayoutEffect(() => {
+    now.current.held = chosen;
+  }, [chosen]);
 
   // The select holds the placeholder and the chosen option, whichever list it is given.
   useLayoutEffect(() => {
@@ -123,7 +138,7 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
   // A new list, or a list no longer long, closes.
   useEffect(() => {
     setOpen(false);
-  }, [enabled, choices]);
+  }, [enabled, choices, setOpen]);
 
   // Hands a line over as the user's pick: the select shows it and says "change", as a pick on the
   // engine's own list does; the screen's new value then comes back as `value`.
@@ -134,6 +149,7 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
       const line = choiceAt(index);
       if (line.disabled) return;
       setOpen(false);
+      now.current.held = index;
       if (line.value === node.value) return;
       let option = Array.from(node.options).find((candidate) => candidate.value === line.value);
       if (option === undefined) {
@@ -143,7 +159,7 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
       option.selected = true;
       node.dispatchEvent(new Event("change", { bubbles: true }));
     },
-    [choiceAt, count, select],
+    [choiceAt, count, select, setOpen],
   );
 
   // The first line from `index` on in `direction` that may be picked, -1 when none.
@@ -194,9 +210,10 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
   );
 
   const openList = useCallback(() => {
-    setActive(chosen >= 0 ? chosen : pickable(0, 1));
+    const held = now.current.held;
+    setActive(held >= 0 ? held : pickable(0, 1));
     setOpen(true);
-  }, [chosen, pickable]);
+  }, [pickable, setActive, setOpen]);
 
   const onMouseDown = useCallback(
     (event: MouseEvent<HTMLSelectElement>) => {
@@ -204,17 +221,18 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
       if (!enabled || event.button !== 0 || node === null || node.disabled) return;
       event.preventDefault();
       node.focus({ preventScroll: true });
-      if (open) setOpen(false);
+      if (now.current.open) setOpen(false);
       else openList();
     },
-    [enabled, open, openList, select],
+    [enabled, openList, select, setOpen],
   );
 
   const onKeyDown = useCallback(
     (event: KeyboardEvent<HTMLSelectElement>) => {
       if (!enabled) return;
       const { key, altKey, ctrlKey, metaKey } = event;
-      const from = open ? active : chosen;
+      const { open, active, held } = now.current;
+      const from = open ? active : held;
       const typing = Date.now() - typed.current.at < typeAheadMs;
       let target: number | null = null;
       if (altKey && (key === "ArrowDown" || key === "ArrowUp")) {
@@ -242,10 +260,10 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
       if (open) setActive(target);
       else pick(target);
     },
-    [enabled, open, active, chosen, moved, found, openList, pick],
+    [enabled, moved, found, openList, pick, setActive, setOpen],
   );
 
-  const onBlur = useCallback(() => setOpen(false), []);
+  const onBlur = useCallback(() => setOpen(false), [setOpen]);
 
   // The page's scrolls and resizes move the select away from its list: the list closes, as the
   // engine's own does.
@@ -266,7 +284,7 @@ export function useLongSelect<T>(select: RefObject<HTMLSelectElement>, enabled: 
       document.removeEventListener("scroll", outside, true);
       window.removeEventListener("resize", close);
     };
-  }, [open, listId, select]);
+  }, [open, listId, select, setOpen]);
 
   const list = open && enabled ? { id: listId, count, choiceAt, active, chosen, onActive: setActive, onPick: pick } : null;
   return { onMouseDown, onKeyDown, onBlur, expanded: list !== null, listId, list };
