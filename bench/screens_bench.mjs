@@ -67,8 +67,9 @@ function printGrowth() {
   }
 }
 
-// Presses the select `selector` (as the mouse does before the list opens) and waits for the
-// frame that shows it: the time from the press, with the options it then holds.
+// Presses the select `selector` (as the mouse does) and waits for the frame that shows its list:
+// the time from the press, with the lines of the list (a long select's list is drawn by the page,
+// which makes only the lines in view: its height tells them all) or else the select's options.
 const pressSelect = (app, selector) =>
   app.asyncScript(
     `const [selector, done] = arguments;
@@ -78,7 +79,12 @@ const pressSelect = (app, selector) =>
        const start = performance.now();
        select.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }));
        void select.offsetWidth;
-       requestAnimationFrame(() => requestAnimationFrame(() => done([performance.now() - start, select.options.length])));
+       const lines = () => {
+         const list = document.querySelector(".long-choice-list");
+         const line = list?.querySelector(".long-choice");
+         return list && line ? Math.round(list.scrollHeight / line.offsetHeight) : select.options.length;
+       };
+       requestAnimationFrame(() => requestAnimationFrame(() => done([performance.now() - start, lines()])));
      }, 0);`,
     [selector],
     60000,

@@ -3,8 +3,7 @@ import { useEffect, useRef, type MouseEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 
 // The controls a user types in or picks from; buttons are not fields. A field marked
-// `data-no-first-focus` is passed over: a select over a year's receipts would lay all of them out
-// as soon as it is focused, before the user even chose to pick.
+// `data-no-first-focus` is passed over.
 const fieldSelector =
   ".modal-body :is(input:not([type=hidden], [type=file], [type=button], [type=submit], [type=reset]), select, textarea):not(:disabled, [data-no-first-focus])";
 

@@ -1,7 +1,16 @@
-import { useRef, type Key, type ReactNode, type SelectHTMLAttributes } from "react";
+import {
+  useRef,
+  type FocusEvent,
+  type Key,
+  type KeyboardEvent,
+  type MouseEvent,
+  type ReactNode,
+  type SelectHTMLAttributes,
+} from "react";
 import { Field } from "./Field";
 import { SelectInput } from "./SelectInput";
-import { useLongOptions } from "./useLongOptions";
+import { LongChoiceList } from "./LongChoiceList";
+import { useLongSelect } from "./useLongSelect";
 import { valueChange } from "./valueChange";
 
 // A row with an id and a name (a class, a subject…) or a plain text, offered as one option.
@@ -57,8 +66,8 @@ export type SelectFieldProps<T> = Omit<SelectHTMLAttributes<HTMLSelectElement>, 
     onValue?: (value: string) => void;
   };
 
-// A list this long holds only its chosen option until the select is about to be used (focused,
-// or pressed to open), then all of them, written by `useLongOptions` and not drawn by React.
+// A list this long is never put in the select: the select holds its chosen option, and a press
+// opens the list drawn by the page (`useLongSelect`).
 export const longChoiceList = 200;
 
 const isText = (label: unknown): label is string | number => typeof label === "string" || typeof label === "number";
@@ -91,7 +100,7 @@ export function SelectField<T = Choice>({
     children === undefined &&
     (placeholder === undefined || typeof placeholder === "string") &&
     isText(choiceLabel(all[0]));
-  const { fill } = useLongOptions(ref, long, {
+  const longSelect = useLongSelect(ref, long, {
     choices: all,
     placeholder: placeholder as string | undefined,
     value: select.value as string | number,
@@ -106,14 +115,24 @@ export function SelectField<T = Choice>({
         ref={ref}
         required={required}
         onChange={valueChange(onChange, onValue)}
-        onFocus={(event) => {
-          fill();
-          select.onFocus?.(event);
-        }}
-        onMouseDown={(event) => {
-          fill();
-          select.onMouseDown?.(event);
-        }}
+        {...(long
+          ? {
+              "aria-expanded": longSelect.expanded,
+              "aria-controls": longSelect.expanded ? longSelect.listId : undefined,
+              onMouseDown: (event: MouseEvent<HTMLSelectElement>) => {
+                longSelect.onMouseDown(event);
+                select.onMouseDown?.(event);
+              },
+              onKeyDown: (event: KeyboardEvent<HTMLSelectElement>) => {
+                longSelect.onKeyDown(event);
+                select.onKeyDown?.(event);
+              },
+              onBlur: (event: FocusEvent<HTMLSelectElement>) => {
+                longSelect.onBlur();
+                select.onBlur?.(event);
+              },
+            }
+          : {})}
       >
         {long ? null : (
           <>
@@ -129,6 +148,7 @@ export function SelectField<T = Choice>({
           </>
         )}
       </SelectInput>
+      {longSelect.list ? <LongChoiceList anchor={ref} {...longSelect.list} /> : null}
     </Field>
   );
 }

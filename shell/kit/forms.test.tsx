@@ -1,6 +1,7 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { Lock } from "lucide-react";
+import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import {
   ActionsCell,
@@ -216,75 +217,167 @@ describe("SelectField and the pickers", () => {
 
 describe("SelectField with a long list", () => {
   const receipts = Array.from({ length: 300 }, (_, index) => ({ id: index + 1, name: `REC-${index + 1}` }));
-  const optionCount = (select: HTMLElement) => within(select).getAllByRole("option").length;
+  const optionTexts = (select: HTMLElement) => Array.from((select as HTMLSelectElement).options).map((option) => option.textContent);
+  const list = () => screen.queryByRole("listbox");
+  const lines = () => within(screen.getByRole("listbox")).getAllByRole("option");
 
-  it.each([
-    ["focused", (select: HTMLElement) => fireEvent.focus(select)],
-    ["pressed to open", (select: HTMLElement) => fireEvent.mouseDown(select)],
-  ])("holds its chosen option only until it is %s, then every option", (_, use) => {
-    const onFocus = vi.fn();
-    render(<SelectField label="Paiement" value="42" onValue={() => {}} onFocus={onFocus} placeholder="Sélectionner…" choices={receipts} />);
+  // A screen that keeps the picked value, as the receipt dialog does.
+  function Kept({ initial = "42", choices = receipts, disabled }: { initial?: string; choices?: typeof receipts; disabled?: (row: (typeof receipts)[number]) => boolean }) {
+    const [value, setValue] = useState(initial);
+    return (
+      <>
+        <SelectField label="Paiement" value={value} onValue={setValue} placeholder="Sélectionner…" choices={choices} choiceDisabled={disabled} />
+        <output>{value}</output>
+      </>
+    );
+  }
+  const kept = () => screen.getByRole("status").textContent;
+
+  it("holds only its placeholder and chosen option, and a press opens the list of every choice drawn in view only", () => {
+    render(<Kept />);
     const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
-    expect(within(select).getAllByRole("option").map((option) => option.textContent)).toEqual(["Sélectionner…", "REC-42"]);
+    expect(optionTexts(select)).toEqual(["Sélectionner…", "REC-42"]);
     expect(select.value).toBe("42");
-    use(select);
-    expect(optionCount(select)).toBe(301);
-    expect(select.value).toBe("42");
+    expect(list()).toBeNull();
+    expect(select).toHaveAttribute("aria-expanded", "false");
+
+    fireEvent.mouseDown(select);
+    expect(select).toHaveAttribute("aria-expanded", "true");
+    expect(select).toHaveAttribute("aria-controls", screen.getByRole("listbox").id);
+    expect(document.activeElement).toBe(select);
+    // The chosen line is there, selected and active, among a few lines around it only.
+    const chosen = lines().find((line) => line.getAttribute("aria-selected") === "true");
+    expect(chosen?.textContent).toBe("REC-42");
+    expect(chosen).toHaveClass("active");
+    expect(lines().length).toBeLessThan(40);
+    // The select itself still holds two options.
+    expect(optionTexts(select)).toEqual(["Sélectionner…", "REC-42"]);
+
+    // A second press closes it.
+    fireEvent.mouseDown(select);
+    expect(list()).toBeNull();
   });
 
-  it("shows a new chosen option, hands over a pick, and keeps a shorter list whole", async () => {
-    const onValue = vi.fn();
-    const { rerender } = render(<SelectField label="Paiement" value="7" onValue={onValue} choices={receipts} />);
-    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
-    rerender(<SelectField label="Paiement" value="250" onValue={onValue} choices={receipts} />);
-    expect(within(select).getAllByRole("option").map((option) => option.textContent)).toEqual(["REC-250"]);
-    await userEvent.click(select);
-    await userEvent.selectOptions(select, "REC-12");
-    expect(onValue).toHaveBeenCalledWith("12");
-
-    rerender(<SelectField label="Paiement" value="7" onValue={onValue} choices={receipts.slice(0, 199)} />);
-    expect(optionCount(select)).toBe(199);
-  });
-
-  it("fills its options without React and keeps the chosen one through a new value and a new list", () => {
-    const { rerender } = render(<SelectField label="Paiement" value="42" onValue={() => {}} placeholder="Sélectionner…" choices={receipts} />);
+  it("hands over a clicked line as a pick and closes; a press outside or a blur closes without one", () => {
+    render(<Kept />);
     const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
     fireEvent.mouseDown(select);
-    const options = Array.from(select.options);
-    expect(options.map((option) => option.textContent)).toEqual(["Sélectionner…", ...receipts.map((row) => row.name)]);
-    expect(options.map((option) => option.value)).toEqual(["", ...receipts.map((row) => String(row.id))]);
-    // Plain elements: React keeps no fiber behind any of them.
-    expect(options.filter((option) => Object.keys(option).some((key) => key.startsWith("__react")))).toEqual([]);
-    expect(select.value).toBe("42");
+    fireEvent.click(lines().find((line) => line.textContent === "REC-40") as HTMLElement);
+    expect(kept()).toBe("40");
+    expect(list()).toBeNull();
+    expect(select.value).toBe("40");
+    expect(optionTexts(select)).toEqual(["Sélectionner…", "REC-40"]);
 
-    rerender(<SelectField label="Paiement" value="250" onValue={() => {}} placeholder="Sélectionner…" choices={receipts} />);
-    expect(optionCount(select)).toBe(301);
-    expect(select.value).toBe("250");
-    expect(select.selectedOptions[0].textContent).toBe("REC-250");
-
-    // Another list: the chosen option only again, until the next press.
-    const fewer = receipts.slice(100);
-    rerender(<SelectField label="Paiement" value="250" onValue={() => {}} placeholder="Sélectionner…" choices={fewer} />);
-    expect(Array.from(select.options).map((option) => option.textContent)).toEqual(["Sélectionner…", "REC-250"]);
-    expect(select.value).toBe("250");
-    fireEvent.focus(select);
-    expect(optionCount(select)).toBe(201);
-    expect(select.value).toBe("250");
+    fireEvent.mouseDown(select);
+    fireEvent.mouseDown(document.body);
+    expect(list()).toBeNull();
+    fireEvent.mouseDown(select);
+    fireEvent.blur(select);
+    expect(list()).toBeNull();
+    expect(kept()).toBe("40");
   });
 
-  it("shows the choices of a list that stops being long as React draws them, the chosen one selected", () => {
-    const { rerender } = render(<SelectField label="Paiement" value="42" onValue={() => {}} choices={receipts} />);
-    fireEvent.mouseDown(screen.getByLabelText("Paiement"));
-    rerender(<SelectField label="Paiement" value="42" onValue={() => {}} choices={receipts.slice(0, 50)} />);
+  it.each([
+    ["ArrowDown picks the next choice", ["ArrowDown"], "43"],
+    ["ArrowUp picks the previous one", ["ArrowUp"], "41"],
+    ["PageDown moves ten", ["PageDown"], "52"],
+    ["End picks the last", ["End"], "300"],
+    ["Home picks the placeholder", ["Home"], ""],
+    ["typed letters find the first choice after the current one that starts with them", ["r", "e", "c", "-", "2", "5"], "250"],
+    ["a letter again goes on to the next that starts with it", ["R"], "43"],
+    ["a text no choice starts with changes nothing", ["x"], "42"],
+  ])("keeps the keys of a select on its own list while closed: %s", (_, keys, expected) => {
+    render(<Kept />);
+    const select = screen.getByLabelText("Paiement");
+    for (const key of keys) fireEvent.keyDown(select, { key });
+    expect(kept()).toBe(expected);
+    expect(list()).toBeNull();
+  });
+
+  it("goes on from where the keys left it when they come before the page is drawn again", async () => {
+    render(<Kept />);
+    const select = screen.getByLabelText("Paiement");
+    const key = (key: string) => select.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    // One task: React draws the list only after the last key.
+    for (const each of [" ", "ArrowDown", "ArrowDown", "ArrowDown", "Enter"]) key(each);
+    await act(async () => {});
+    expect(kept()).toBe("45");
+    expect(list()).toBeNull();
+  });
+
+  it.each([
+    ["Space", { key: " " }],
+    ["Enter", { key: "Enter" }],
+    ["Alt+Down", { key: "ArrowDown", altKey: true }],
+    ["F4", { key: "F4" }],
+  ])("opens on %s; there the keys move the active line, Enter picks it and Escape leaves", (_, opening) => {
+    render(<Kept />);
+    const select = screen.getByLabelText("Paiement");
+    fireEvent.keyDown(select, opening);
+    expect(list()).not.toBeNull();
+    fireEvent.keyDown(select, { key: "ArrowDown" });
+    fireEvent.keyDown(select, { key: "ArrowDown" });
+    expect(screen.getByRole("listbox").querySelector(".active")?.textContent).toBe("REC-44");
+    expect(kept()).toBe("42");
+    fireEvent.keyDown(select, { key: "Escape" });
+    expect(list()).toBeNull();
+    expect(kept()).toBe("42");
+
+    fireEvent.keyDown(select, opening);
+    fireEvent.keyDown(select, { key: "ArrowUp" });
+    fireEvent.keyDown(select, { key: "Enter" });
+    expect(list()).toBeNull();
+    expect(kept()).toBe("41");
+  });
+
+  it("passes over the choices that may not be picked, with the keys and the pointer", () => {
+    render(<Kept disabled={(row) => row.id === 43 || row.id === 44} />);
+    const select = screen.getByLabelText("Paiement");
+    fireEvent.keyDown(select, { key: "ArrowDown" });
+    expect(kept()).toBe("45");
+    fireEvent.mouseDown(select);
+    const disabled = lines().find((line) => line.textContent === "REC-44") as HTMLElement;
+    expect(disabled).toHaveAttribute("aria-disabled", "true");
+    fireEvent.click(disabled);
+    expect(kept()).toBe("45");
+    expect(list()).not.toBeNull();
+  });
+
+  it("follows a new value and a new list with its chosen option", () => {
+    const { rerender } = render(<SelectField label="Paiement" value="42" onValue={() => {}} placeholder="Sélectionner…" choices={receipts} />);
     const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
-    expect(optionCount(select)).toBe(50);
+    rerender(<SelectField label="Paiement" value="250" onValue={() => {}} placeholder="Sélectionner…" choices={receipts} />);
+    expect(optionTexts(select)).toEqual(["Sélectionner…", "REC-250"]);
+    expect(select.value).toBe("250");
+    fireEvent.mouseDown(select);
+    // Another list closes the open one.
+    const fewer = receipts.slice(100);
+    rerender(<SelectField label="Paiement" value="250" onValue={() => {}} placeholder="Sélectionner…" choices={fewer} />);
+    expect(list()).toBeNull();
+    expect(optionTexts(select)).toEqual(["Sélectionner…", "REC-250"]);
+    // A value the list lacks leaves the placeholder selected.
+    rerender(<SelectField label="Paiement" value="7" onValue={() => {}} placeholder="Sélectionner…" choices={fewer} />);
+    expect(optionTexts(select)).toEqual(["Sélectionner…"]);
+    expect(select.value).toBe("");
+  });
+
+  it("shows the choices of a list that stops being long as React draws them, the chosen one selected", async () => {
+    const onValue = vi.fn();
+    const { rerender } = render(<SelectField label="Paiement" value="42" onValue={onValue} choices={receipts} />);
+    fireEvent.mouseDown(screen.getByLabelText("Paiement"));
+    rerender(<SelectField label="Paiement" value="42" onValue={onValue} choices={receipts.slice(0, 50)} />);
+    const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
+    expect(optionTexts(select)).toEqual(receipts.slice(0, 50).map((row) => row.name));
     expect(select.value).toBe("42");
+    expect(list()).toBeNull();
+    await userEvent.selectOptions(select, "REC-12");
+    expect(onValue).toHaveBeenCalledWith("12");
   });
 
   it("keeps every option of a select without a value of its own", () => {
     render(<SelectField label="Paiement" defaultValue="42" choices={receipts} />);
     const select = screen.getByLabelText("Paiement") as HTMLSelectElement;
-    expect(optionCount(select)).toBe(300);
+    expect(optionTexts(select)).toHaveLength(300);
     expect(select.value).toBe("42");
   });
 });

@@ -74,21 +74,37 @@ test("large answers: a year of receipts comes whole and in order through the tic
     );
     await waitForEqual(app, async () => (await receiptRows(app)).map((r) => [r[0], r[2]]), [[wanted.receipt_number, wanted.student]], "the searched receipt");
 
-    // The receipt picker holds the newest receipt only until it is used; then every receipt, and a
-    // receipt far down the list is picked and shown with its line.
+    // The receipt picker holds the newest receipt only; its list, drawn by the page, has a line per
+    // receipt, newest first, and a receipt far down the list is picked and shown with its line.
     await app.clickText("Reçu de paiement", ".page-header button");
     await app.waitFor(".modal select");
-    const pickerOptions = () => app.script(`return document.querySelector(".modal select").options.length`);
-    assert.equal(await pickerOptions(), 1);
-    const label = await app.script(
-      `const select = document.querySelector(".modal select");
-       select.focus();
-       return [...select.options].find((o) => o.textContent.startsWith(arguments[0] + " · "))?.textContent ?? null;`,
-      [wanted.receipt_number],
+    const label = (r) => `${r.receipt_number} · ${r.student} · ${formatted(r.amount)}`;
+    const picker = () =>
+      app.script(`const select = document.querySelector(".modal select");
+        return { options: [...select.options].map((o) => o.textContent), expanded: select.getAttribute("aria-expanded") };`);
+    assert.deepEqual(await picker(), { options: [label(expected[0])], expanded: "false" });
+    const listEnds = await app.asyncScript(
+      `const done = arguments[0];
+       const select = document.querySelector(".modal select");
+       const next = () => new Promise((settle) => setTimeout(settle, 0));
+       const key = (key) => select.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+       const active = () => document.querySelector(".long-choice-list .long-choice.active")?.textContent ?? null;
+       (async () => {
+         select.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+         await next();
+         const lines = document.querySelector(".long-choice-list").scrollHeight / document.querySelector(".long-choice").offsetHeight;
+         const drawn = document.querySelectorAll(".long-choice-list .long-choice").length;
+         const first = active();
+         key("End");
+         await next();
+         const last = active();
+         key("Escape");
+         await next();
+         done({ lines, drawn: drawn < 60, first, last, closed: !document.querySelector(".long-choice-list") });
+       })();`,
     );
-    assert.equal(await pickerOptions(), count);
-    assert.ok(label, "the wanted receipt among the picker's options");
-    await chooseOption(app, "Paiement", label);
+    assert.deepEqual(listEnds, { lines: count, drawn: true, first: label(expected[0]), last: label(expected.at(-1)), closed: true });
+    await chooseOption(app, "Paiement", label(wanted));
     await app.waitForText(wanted.receipt_number, ".modal");
     await waitForEqual(app, () => app.script(`return document.querySelector(".modal .receipt-lines tbody tr")?.textContent ?? ""`), "Paiement" + formatted(wanted.amount), "the picked receipt's line");
   } finally {

@@ -58,11 +58,16 @@ export async function fill(app, label, value, scope = ".modal") {
   await setValue(app, await field(app, label, scope), value);
 }
 
-// Picks the option of a select by its text, the select focused first as a user's pick does (a
-// long list holds its options from then on); waits for the option, so that the empty value of a
-// "none" option counts as found.
+// Picks the option of a select by its text, the select focused first as a user's pick does;
+// waits for the option, so that the empty value of a "none" option counts as found. A long select
+// (which holds its chosen option only) is picked as a user does from its list: pressed, its text
+// typed and Enter.
 export async function chooseOption(app, label, text, scope = ".modal") {
   const select = await field(app, label, scope);
+  if (await app.script(`return arguments[0].hasAttribute("aria-expanded")`, [ref(select)])) {
+    await pickFromLongList(app, select, text);
+    return;
+  }
   const found = await app.waitUntil(
     () =>
       app.script(
@@ -75,6 +80,32 @@ export async function chooseOption(app, label, text, scope = ".modal") {
     `option "${text}" of "${label}"`,
   );
   await setValue(app, select, found.value);
+}
+
+// Presses a long select, types `text` into its open list (each key a task of its own, as keys
+// come) and presses Enter; tries again while the select does not show `text` (on a busy machine a
+// pause between keys may start the typed search anew).
+export async function pickFromLongList(app, select, text, tries = 3) {
+  for (let attempt = 1; ; attempt++) {
+    const shown = await app.asyncScript(
+      `const [select, text, done] = arguments;
+       const next = () => new Promise((settle) => setTimeout(settle, 0));
+       (async () => {
+         await next();
+         if (select.getAttribute("aria-expanded") !== "true")
+           select.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+         for (const key of [...text, "Enter"]) {
+           await next();
+           select.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+         }
+         await next();
+         done(select.selectedOptions[0]?.textContent ?? null);
+       })();`,
+      [ref(select), text],
+    );
+    if (shown === text) return;
+    if (attempt >= tries) throw new Error(`the long list did not pick "${text}" (it shows "${shown}")`);
+  }
 }
 
 export const openModule = (app, label) => app.clickText(label, ".sidebar button");

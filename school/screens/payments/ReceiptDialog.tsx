@@ -78,7 +78,6 @@ export function ReceiptDialog({
           <SelectField
             label="Paiement"
             name="receipt"
-            data-no-first-focus
             value={selection.key}
             onValue={pick}
             choices={receipts}
