@@ -132,6 +132,14 @@ void composeOnlyWhatChanged(WebKitSettings* settings) {
     webkit_feature_list_unref(features);
 }
 
+// The program's own code for inside the page's process (page_process/) lives in a folder
+// beside the executable; WebKit loads what it finds there into each page process it starts.
+void loadPageProcessCode(WebKitWebContext* web) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "page-process";
+    if (!ec && std::filesystem::is_directory(folder, ec)) webkit_web_context_set_web_extensions_directory(web, folder.c_str());
+}
+
 class GtkPlatform final : public DesktopPlatform {
 public:
     explicit GtkPlatform(const PlatformOptions& options)
@@ -158,6 +166,7 @@ public:
         // navigator.language, the page's default Intl locale and the look of date and month fields.
         const gchar* const languages[] = {"fr-FR", nullptr};
         webkit_web_context_set_preferred_languages(web, languages);
+        loadPageProcessCode(web);
         webkit_web_context_register_uri_scheme(web, context.pageScheme.c_str(), &GtkPlatform::serve, this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
         webkit_security_manager_register_uri_scheme_as_secure(security, context.pageScheme.c_str());

@@ -1,6 +1,7 @@
 // Faults of the web view's own process, and what a normal start leaves open: the page's process
 // killed (as the system does when memory runs out) comes back at the sign-in screen with the
-// window saying why; a normal start opens no inspector port.
+// window saying why; every page process carries the program's own code that gives back the memory
+// the page frees; a normal start opens no inspector port.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -32,6 +33,9 @@ function pageProcesses(rootPid) {
   });
 }
 
+// Whether the program's own code for the page's process (build/page-process/) is loaded in it.
+const carriesOwnCode = (pid) => readFileSync(`/proc/${pid}/maps`, "utf8").includes("/page-process/libtavelune_page_process.so");
+
 function portAnswers(port) {
   return new Promise((ok) => {
     const socket = connect({ host: "127.0.0.1", port }, () => {
@@ -59,12 +63,15 @@ test("the page's process killed: the window says so, the page and the session st
     assert.equal((await app.invoke("years.list")).ok, true, "signed in before");
 
     const [page] = await waitFor(() => pageProcesses(app.program.pid).at(0) && pageProcesses(app.program.pid), "the page's process");
+    assert.ok(carriesOwnCode(page), "the page's process gives back the memory the page frees");
     process.kill(page, "SIGKILL");
 
     // The driver's session ended with the page it drove: a new one takes the page loaded again.
     const notice = await waitFor(() => app.dialogLog().find((line) => line.startsWith("notice\t")), "the notice");
     await app.attach();
     await app.waitFor(".login-screen", 30000);
+    const [again] = pageProcesses(app.program.pid).filter((pid) => pid !== page);
+    assert.ok(again && carriesOwnCode(again), "so does the page's process started again");
     assert.equal(
       notice,
       "notice\t\tL’affichage de Tavelune s’est arrêté de façon inattendue et a été rechargé. Reconnectez-vous pour " +
