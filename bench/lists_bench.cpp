@@ -10,7 +10,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -47,6 +49,16 @@ const std::regex kNotAList("Pdf|pdf|[Dd]ocument|[Pp]rint|[Ee]xport|check|[Dd]ial
 
 // TAVELUNE_BENCH_ONLY, such as "receipts|choices": only the lists whose command name it matches.
 const std::string kOnly = std::getenv("TAVELUNE_BENCH_ONLY") ? std::getenv("TAVELUNE_BENCH_ONLY") : "";
+
+// TAVELUNE_BENCH_ANSWERS, a folder: each answer is written there too, to compare two builds.
+const std::string kAnswersFolder = std::getenv("TAVELUNE_BENCH_ANSWERS") ? std::getenv("TAVELUNE_BENCH_ANSWERS") : "";
+std::string answersScale;  // the size measured, in the answers' file names
+
+void keepAnswer(const std::string& list, const std::string& text) {
+    std::string file = list;
+    for (char& c : file) c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
+    std::ofstream(std::filesystem::path(kAnswersFolder) / (answersScale + "-" + file + ".json"), std::ios::binary) << text;
+}
 
 double residentMiB() {
     std::ifstream status("/proc/self/status");
@@ -147,6 +159,7 @@ public:
             const std::string text = outcome.text.empty() ? shell::writeAnswer(outcome.value) : outcome.text;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             m.bytes = text.size();
+            if (i == 0 && !kAnswersFolder.empty()) keepAnswer(m.name, text);
         }
         std::sort(times.begin(), times.end());
         m.medianMs = times[times.size() / 2];
@@ -178,6 +191,7 @@ int measureSchool(bool withPhotos, int scale, Figures& figures) {
     const auto file = bench::largeSchoolFile(withPhotos, scale);
     std::printf("\n== large school x%d %s photos (%s)\n", scale, withPhotos ? "with" : "without", file.filename().c_str());
     School school(file);
+    answersScale = "x" + std::to_string(scale) + (withPhotos ? "-photos" : "");
     int slow = 0;
     std::printf("%-62s %10s %10s  %s\n", "list", "median ms", "answer KB", "goal 50 ms");
     for (const auto& [name, args] : school.calls()) {
