@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
 #include "school/shared/exact_decimal.hpp"
 #include "school/shared/formatting.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text/french_order.hpp"
 
 namespace tavelune::school {
@@ -112,6 +114,49 @@ std::int64_t countOf(const std::unordered_map<Id, std::int64_t>& counts, const s
     return valueOf(counts, id);
 }
 
+// What a pupil owes for the year: the pupil's row, what is expected and paid, what remains, and
+// the key its name sorts by.
+struct Due {
+    const Json* pupil;
+    ExactDecimal expected;
+    ExactDecimal paid;
+    ExactDecimal remaining;
+    std::string nameKey;
+};
+
+// Each due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a
+// JSON object's, written straight as text rather than made into thousands of objects first.
+void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
+    struct Field {
+        std::string_view key;
+        const Json* value;          // the row's, or
+        std::optional<double> figure;  // one of the due's
+    };
+    std::vector<Field> fields;
+    out.beginArray();
+    for (const Due& due : dues) {
+        fields.clear();
+        const std::pair<std::string_view, double> figures[] = {
+            {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
+        if (due.pupil->is_object()) {
+            for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
+                const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
+                if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
+            }
+        }
+        for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
+        std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
+        out.beginObject();
+        for (const Field& field : fields) {
+            out.key(field.key);
+            if (field.figure) out.real(*field.figure);
+            else out.value(*field.value);
+        }
+        out.endObject();
+    }
+    out.endArray();
+}
+
 }  // namespace
 
 int monthsOfYear(const Json& year, const std::string& today) {
@@ -140,7 +185,7 @@ std::string recoveryText(double paid, double target) {
     return rate.fixedText(1) + " %";
 }
 
-Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
+std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
     const Json& pupils = listOf(rows.pupils);
     const int months = monthsOfYear(rows.year, today);
 
@@ -174,11 +219,8 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
     const YearIndex index = indexYear(rows, months);
 
     // What each pupil owes for the whole year and what the year's lines paid, whatever the period.
-    struct Due {
-        Json row;
-        ExactDecimal remaining;
-    };
     std::vector<Due> dues;
+    dues.reserve(pupils.size());
     ExactDecimal target;
     ExactDecimal paidTotal;
     for (const Json& pupil : pupils) {
@@ -188,18 +230,12 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         const ExactDecimal paid = sumOf(index.paidByEnrolment, id);
         target += expected;
         paidTotal += paid;
-        Due due{pupil, std::max(ExactDecimal(0), expected - paid)};
-        due.row["expected"] = number(expected);
-        due.row["paid"] = number(paid);
-        due.row["remaining"] = number(due.remaining);
-        dues.push_back(std::move(due));
+        dues.push_back({&pupil, expected, paid, std::max(ExactDecimal(0), expected - paid), shell::frenchSortKey(textOf(pupil, "name"))});
     }
     std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
         if (a.remaining != b.remaining) return a.remaining > b.remaining;
-        return shell::compareFrench(textOf(a.row, "name"), textOf(b.row, "name")) < 0;
+        return a.nameKey < b.nameKey;
     });
-    Json pupilDues = Json::array();
-    for (Due& due : dues) pupilDues.push_back(std::move(due.row));
 
     // Expected and collected per fee type, then per activity.
     Json fees = Json::array();
@@ -250,10 +286,10 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         {"paid", number(paidTotal)},
         {"remaining", number(std::max(ExactDecimal(0), target - paidTotal))},
         {"recovery", recoveryText(number(paidTotal), number(target))},
-        {"pupilCount", pupilDues.size()},
+        {"pupilCount", dues.size()},
         {"fees", std::move(fees)},
         {"months", std::move(monthly)},
-        {"pupils", std::move(pupilDues)},
+        {"pupils", nullptr},  // written from `dues` below
     };
     if (director) {
         // The director's figures never leave C++ for a secretary.
@@ -262,7 +298,18 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         answer["spending"] = number(expenses + salaries);
         answer["balance"] = number(income - expenses - salaries);
     }
-    return answer;
+    shell::JsonText out;
+    out.beginObject();
+    for (auto item = answer.begin(); item != answer.end(); ++item) {
+        out.key(item.key());
+        if (item.key() == "pupils") writeDues(out, dues);
+        else out.value(item.value());
+    }
+    return out.endObject().take();
+}
+
+Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
+    return Json::parse(financeFiguresText(rows, period, director, today));
 }
 
 }  // namespace tavelune::school
