@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -31,7 +32,21 @@ ExactDecimal amountOf(const Json& row, const char* key) {
     return ExactDecimal::fromDouble(found != row.end() ? numberOrZero(*found) : 0.0);
 }
 
-ExactDecimal amountOf(const FinanceLine& line) { return ExactDecimal::fromDouble(line.amount); }
+// Each line's amount as an exact decimal, each distinct amount read once: a year's tens of
+// thousands of lines share a few amounts, and reading a double's decimal is the costly part.
+std::vector<ExactDecimal> exactAmounts(const std::vector<FinanceLine>& lines) {
+    std::vector<ExactDecimal> amounts;
+    amounts.reserve(lines.size());
+    std::unordered_map<std::uint64_t, ExactDecimal> read;  // by the double's bits
+    for (const FinanceLine& line : lines) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &line.amount, sizeof bits);
+        auto found = read.find(bits);
+        if (found == read.end()) found = read.emplace(bits, ExactDecimal::fromDouble(line.amount)).first;
+        amounts.push_back(found->second);
+    }
+    return amounts;
+}
 
 double number(const ExactDecimal& value) { return value.toDouble(); }
 
@@ -79,7 +94,7 @@ struct YearIndex {
     std::unordered_map<Id, std::int64_t> membersOfActivity;
 };
 
-YearIndex indexYear(const FinanceRows& rows, int months) {
+YearIndex indexYear(const FinanceRows& rows, const std::vector<ExactDecimal>& amounts, int months) {
     YearIndex index;
     for (const Json& fee : listOf(rows.categories)) {
         if (const auto classId = idOf(fee, "class_id")) {
@@ -90,10 +105,11 @@ YearIndex indexYear(const FinanceRows& rows, int months) {
         if (const auto id = idOf(member, "enrollment_id")) index.memberFeesOfEnrolment[*id] += amountOf(member, "fee");
         if (const auto id = idOf(member, "activity_id")) ++index.membersOfActivity[*id];
     }
-    for (const FinanceLine& line : rows.payments) {
-        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += amountOf(line);
-        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += amountOf(line);
-        if (line.activityId) index.collectedByActivity[*line.activityId] += amountOf(line);
+    for (std::size_t i = 0; i < rows.payments.size(); ++i) {
+        const FinanceLine& line = rows.payments[i];
+        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += amounts[i];
+        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += amounts[i];
+        if (line.activityId) index.collectedByActivity[*line.activityId] += amounts[i];
     }
     for (const Json& pupil : listOf(rows.pupils)) {
         if (const auto classId = idOf(pupil, "class_id")) ++index.pupilsOfClass[*classId];
@@ -192,10 +208,20 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
     // The period's income and, for the director, spending; the monthly movements with them.
     std::map<std::string, Movement> movements;
     ExactDecimal income;
-    for (const FinanceLine& line : rows.payments) {
+    const std::vector<ExactDecimal> amounts = exactAmounts(rows.payments);
+    // Lines in date order come month after month: the month of the line before first.
+    std::string_view lastMonth;
+    Movement* lastMovement = nullptr;
+    for (std::size_t i = 0; i < rows.payments.size(); ++i) {
+        const FinanceLine& line = rows.payments[i];
         if (!inPeriod(line.paymentDate, period)) continue;
-        income += amountOf(line);
-        movements[line.paymentDate.substr(0, 7)].income += amountOf(line);
+        income += amounts[i];
+        const std::string_view month = std::string_view(line.paymentDate).substr(0, 7);
+        if (!lastMovement || month != lastMonth) {
+            lastMovement = &movements[std::string(month)];
+            lastMonth = month;
+        }
+        lastMovement->income += amounts[i];
     }
     ExactDecimal expenses;
     ExactDecimal salaries;
@@ -216,7 +242,7 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
 
     // One pass over each list gathers, per id, what the pupils and fee rows need; the sums are exact,
     // so the order in which they are added changes nothing.
-    const YearIndex index = indexYear(rows, months);
+    const YearIndex index = indexYear(rows, amounts, months);
 
     // What each pupil owes for the whole year and what the year's lines paid, whatever the period.
     std::vector<Due> dues;
