@@ -20,6 +20,7 @@ TextNumbers::Found TextNumbers::number(std::string_view text) {
         if (numberPlusOne == 0) {
             texts_.append(text);
             ends_.push_back(texts_.size());
+            hashes_.push_back(hash);
             numberPlusOne = static_cast<std::uint32_t>(ends_.size());
             slotTag = tag;
             return {numberPlusOne - 1, true};
@@ -34,7 +35,7 @@ void TextNumbers::grow() {
     const std::size_t mask = slots_.size() - 1;
     for (const auto& [numberPlusOne, tag] : old) {
         if (numberPlusOne == 0) continue;
-        std::size_t slot = hashOf(text(numberPlusOne - 1)) & mask;
+        std::size_t slot = hashes_[numberPlusOne - 1] & mask;
         while (slots_[slot].first != 0) slot = (slot + 1) & mask;
         slots_[slot] = {numberPlusOne, tag};
     }

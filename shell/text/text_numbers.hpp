@@ -28,7 +28,8 @@ private:
     void grow();
 
     std::string texts_;
-    std::vector<std::size_t> ends_;  // where each text ends in texts_
+    std::vector<std::size_t> ends_;    // where each text ends in texts_
+    std::vector<std::size_t> hashes_;  // each text's hash, kept for when the table grows
     // Per slot: the text's number + 1 (0 for an empty slot) and the high half of its hash.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;
 };
