@@ -10,7 +10,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -37,12 +39,26 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kGoalMs = 50;
 constexpr double kMemoryGoalMiB = 250;
-constexpr int kRuns = 5;
+// TAVELUNE_BENCH_RUNS: more runs of each list than 5, for a profiler.
+const int kRuns = std::max(5, std::getenv("TAVELUNE_BENCH_RUNS") ? std::atoi(std::getenv("TAVELUNE_BENCH_RUNS")) : 5);
 
 // Commands that print, open a dialog, reach the network, maintain the database or act on the
 // session are not lists; the grade history is measured as the screen asks for it, with a search.
 const std::regex kNotAList("Pdf|pdf|[Dd]ocument|[Pp]rint|[Ee]xport|check|[Dd]ialog|import|backup|restore|reset|"
                            "session|startup|today|signOut|current|^grades\\.history$|^accounting\\.report$");
+
+// TAVELUNE_BENCH_ONLY, such as "receipts|choices": only the lists whose command name it matches.
+const std::string kOnly = std::getenv("TAVELUNE_BENCH_ONLY") ? std::getenv("TAVELUNE_BENCH_ONLY") : "";
+
+// TAVELUNE_BENCH_ANSWERS, a folder: each answer is written there too, to compare two builds.
+const std::string kAnswersFolder = std::getenv("TAVELUNE_BENCH_ANSWERS") ? std::getenv("TAVELUNE_BENCH_ANSWERS") : "";
+std::string answersScale;  // the size measured, in the answers' file names
+
+void keepAnswer(const std::string& list, const std::string& text) {
+    std::string file = list;
+    for (char& c : file) c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
+    std::ofstream(std::filesystem::path(kAnswersFolder) / (answersScale + "-" + file + ".json"), std::ios::binary) << text;
+}
 
 double residentMiB() {
     std::ifstream status("/proc/self/status");
@@ -74,6 +90,17 @@ public:
         enrolment_ = pick["enrollment"];
         class_ = pick["class"];
         subject_ = pick["subject"];
+        // The year's middle pupil ("Élève 2514" at the first size): its whole name names one pupil,
+        // and without its last two digits about a hundred, at every size (the generated school
+        // enrols another run of pupils each year, so a fixed text would name none at another size).
+        const Json middle = db_->selectOne(
+            "SELECT lower(s.last_name) AS name FROM enrollments e JOIN students s ON s.id=e.student_id "
+            "WHERE e.academic_year_id=$1 ORDER BY s.id LIMIT 1 OFFSET (SELECT COUNT(*)/2 FROM enrollments WHERE academic_year_id=$1)",
+            Json::array({year_}));
+        onePupil_ = middle["name"].get<std::string>();
+        // As the page types it (SQLite's lower() leaves "É" as it is).
+        if (onePupil_.starts_with("É")) onePupil_.replace(0, std::string("É").size(), "é");
+        hundredPupils_ = onePupil_.substr(0, onePupil_.size() - 2);
     }
 
     // The calls the screens make, each with the arguments a screen would send.
@@ -98,15 +125,22 @@ public:
         found.emplace_back("students.photos", Json{{"ids", photoIds}});
         // One pupil's name, the search the screens benchmark types (a hundred pupils), and the
         // first key of a search (nearly every pupil).
-        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 250"}});
+        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", onePupil_}});
         found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "é"}});
-        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", "élève 25"}});
+        found.emplace_back("grades.history", Json{{"yearId", year_}, {"search", hundredPupils_}});
         found.emplace_back("grades.entryRows",
                            Json{{"yearId", year_}, {"classId", class_}, {"subjectId", subject_}, {"period", "1er trimestre"}});
         found.emplace_back("grades.subjects", Json{{"yearId", year_}, {"classId", class_}});
         found.emplace_back("payments.choices", Json{{"yearId", year_}, {"classId", class_}, {"enrollmentId", enrolment_}});
         found.emplace_back("payments.paidMonths", Json{{"yearId", year_}, {"enrollmentId", enrolment_}});
         return found;
+    }
+
+    // What a search names, the same at every size.
+    std::string searchNamed(const Json& search) const {
+        if (search == onePupil_) return "(one pupil)";
+        if (search == hundredPupils_) return "(a hundred pupils)";
+        return search.dump();
     }
 
     Measured measure(const std::string& name, const Json& args) {
@@ -125,6 +159,7 @@ public:
             const std::string text = outcome.text.empty() ? shell::writeAnswer(outcome.value) : outcome.text;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             m.bytes = text.size();
+            if (i == 0 && !kAnswersFolder.empty()) keepAnswer(m.name, text);
         }
         std::sort(times.begin(), times.end());
         m.medianMs = times[times.size() / 2];
@@ -142,6 +177,7 @@ private:
     shell::WorkerPool workers_{1};
     shell::Dispatcher dispatcher_{table_, env_, workers_, [](std::function<void()> work) { work(); }};
     Json year_, enrolment_, class_, subject_;
+    std::string onePupil_, hundredPupils_;
 };
 
 // A figure at each size measured: the median time and the answer's size of a list, or memory.
@@ -155,12 +191,16 @@ int measureSchool(bool withPhotos, int scale, Figures& figures) {
     const auto file = bench::largeSchoolFile(withPhotos, scale);
     std::printf("\n== large school x%d %s photos (%s)\n", scale, withPhotos ? "with" : "without", file.filename().c_str());
     School school(file);
+    answersScale = "x" + std::to_string(scale) + (withPhotos ? "-photos" : "");
     int slow = 0;
     std::printf("%-62s %10s %10s  %s\n", "list", "median ms", "answer KB", "goal 50 ms");
     for (const auto& [name, args] : school.calls()) {
+        if (!kOnly.empty() && !std::regex_search(name, std::regex(kOnly))) continue;
         const Measured m = school.measure(name, args);
         // (The photos asked for are other pupils' at another size.)
-        const std::string key = name == "students.photos" ? "students.photos (40 pupils)" : m.name;
+        const std::string key = name == "students.photos" ? "students.photos (40 pupils)"
+                                : args.contains("search") ? name + " " + school.searchNamed(args["search"])
+                                                          : m.name;
         if (!figures.byName.contains(key)) figures.order.push_back(key);
         figures.byName[key][scale] = m;
         if (!m.error.empty()) {

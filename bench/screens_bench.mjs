@@ -8,7 +8,7 @@
 //   - the longest lists, from the command in the page to its parsed rows (goal 50 ms; median of 5);
 //   - the receipt picker and the certificates' pupil picker pressed, to the frame that shows them
 //     (goal 100 ms), and the first key of the grade history search (goal 50 ms);
-//   - the program's resident memory after the heaviest screens (goal under 250 MiB).
+//   - the program's resident memory after the heaviest screens and at its peak (goal under 250 MiB).
 // At each size of TAVELUNE_BENCH_SCALES (1, 2 and 4 times the school unless given, such as "1"),
 // then each figure at every size beside its growth (goal: within 1.125 times the school's own).
 // Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
@@ -225,9 +225,10 @@ function hundredPupilsSearch(dataDir, yearId) {
   return name.slice(0, -2).toLowerCase();
 }
 
-function residentMiB(pid) {
+// The program's resident memory now (VmRSS), or the most it has held since it started (VmHWM).
+function residentMiB(pid, field = "VmRSS") {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+  return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)[1]) / 1024;
 }
 
 async function measureSchool(withPhotos, scale) {
@@ -361,6 +362,7 @@ async function measureSchool(withPhotos, scale) {
 
     const held = residentMiB(app.program.pid);
     report("main process after the screens", held, goalMemoryMiB, "MiB");
+    report("main process at its peak", residentMiB(app.program.pid, "VmHWM"), goalMemoryMiB, "MiB");
   } finally {
     await app.stop();
   }

@@ -259,14 +259,11 @@ PackedRows::PackedRows(const std::vector<std::string_view>& keys, const std::vec
 std::int64_t PackedRows::share(std::size_t column, std::string_view json) {
     SharedColumn& shared = shared_.at(column);
     // Rows in order often repeat the value of the row before (a date, a class): no lookup then.
-    if (shared.last && shared.last->first == json) return shared.last->second;
-    auto found = shared.indexOf.find(json);
-    if (found == shared.indexOf.end()) {
-        found = shared.indexOf.emplace(std::string(json), static_cast<std::int64_t>(shared.indexOf.size())).first;
-        shared.values.written(json);
-    }
-    shared.last = &*found;
-    return found->second;
+    if (shared.last && shared.indexOf.text(*shared.last) == json) return *shared.last;
+    const TextNumbers::Found found = shared.indexOf.number(json);
+    if (found.isNew) shared.values.written(json);
+    shared.last = found.number;
+    return found.number;
 }
 
 std::int64_t PackedRows::shareCell(std::size_t column, const storage::RowView& row, int cell) {
@@ -274,18 +271,20 @@ std::int64_t PackedRows::shareCell(std::size_t column, const storage::RowView& r
     scratch_.clear();
     if (row.type(cell) != storage::RowView::Type::Text) return share(column, scratch_.column(row, cell).text());
     const std::string_view text = row.text(cell);
-    if (shared.lastText && shared.lastText->first == text) return shared.lastText->second;
-    auto found = shared.indexOfText.find(text);
-    if (found == shared.indexOfText.end()) {
-        found = shared.indexOfText.emplace(std::string(text), share(column, scratch_.string(text).text())).first;
-    }
-    shared.lastText = &*found;
-    return found->second;
+    if (shared.lastText && shared.textCells.text(*shared.lastText) == text) return shared.indexOfText[*shared.lastText];
+    const TextNumbers::Found found = shared.textCells.number(text);
+    if (found.isNew) shared.indexOfText.push_back(share(column, scratch_.string(text).text()));
+    shared.lastText = found.number;
+    return shared.indexOfText[found.number];
 }
 
 std::string PackedRows::take() {
     if (count_ == 0) return "[]";
+    std::size_t bytes = keys_.text().size() + 64;
+    for (const JsonText& column : columns_) bytes += column.text().size() + 2;
+    for (const SharedColumn& shared : shared_) bytes += shared.key.size() + shared.values.text().size() + 8;
     JsonText out;
+    out.reserve(bytes);
     out.beginObject().key(kPackedColumnsKey).beginArray().written(keys_.text());
     for (JsonText& column : columns_) out.written(column.endArray().text());
     out.endArray();

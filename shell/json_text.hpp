@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/text/text_numbers.hpp"
 #include "storage/connection.hpp"
 
 namespace tavelune::shell {
@@ -134,11 +136,12 @@ private:
     struct SharedColumn {
         std::string key;
         JsonText values;
-        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOf;
-        const decltype(indexOf)::value_type* last = nullptr;  // the value shared last
-        // The index of each text cell shared, by the cell's bytes; the one shared last.
-        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> indexOfText;
-        const decltype(indexOfText)::value_type* lastText = nullptr;
+        TextNumbers indexOf;  // a value's index is its number
+        std::optional<std::uint32_t> last;  // the value shared last
+        // The index of each text cell shared, by the number of the cell's bytes; the one shared last.
+        TextNumbers textCells;
+        std::vector<std::int64_t> indexOfText;
+        std::optional<std::uint32_t> lastText;
     };
     JsonText keys_;
     std::vector<JsonText> columns_;

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,6 +71,45 @@ TEST(MemoryPolicy, ASecondLongRequestReusesTheMemoryOfTheFirst) {
     const long withPolicy = faultsOfASecondRequest();
     EXPECT_GT(withoutPolicy, 200);
     EXPECT_LT(withPolicy, withoutPolicy / 10);
+}
+
+// The arenas the allocator has made, as malloc_info lists them (the main one included).
+int arenasInUse() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    malloc_info(0, out);
+    fclose(out);
+    int heaps = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++heaps;
+    free(text);
+    return heaps;
+}
+
+// Threads started one after another while the others still run, each reading a long list.
+int arenasAfterManyReaders() {
+    std::vector<std::thread> readers;
+    std::atomic<int> started = 0;
+    std::atomic<bool> done = false;
+    for (int i = 0; i < 12; ++i) {
+        readers.emplace_back([&] {
+            oneLongRequest();
+            ++started;
+            while (!done) std::this_thread::yield();
+        });
+    }
+    while (started < 12) std::this_thread::yield();
+    const int arenas = arenasInUse();
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    return arenas;
+}
+
+// (Compared with nothing: once the policy has been applied in this process, as by the test above,
+// the allocator's own defaults cannot come back; without the policy the readers make 13 arenas.)
+TEST(MemoryPolicy, ManyReadersShareAFewArenas) {
+    keepFreedMemoryForReuse();
+    EXPECT_LE(arenasAfterManyReaders(), kMostArenas + 1);
 }
 
 }  // namespace

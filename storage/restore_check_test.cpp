@@ -144,6 +144,7 @@ TEST_F(RestoreCheckTest, ABackupOfAnOlderVersionStillRestoresAndIsBroughtUpToDat
     // Before photos, events and the lookup indexes: a column and a table fewer.
     const fs::path backup = craftedBackup("ancienne.db",
                                           "DROP INDEX idx_students_without_photo; DROP INDEX idx_students_with_photo; "
+                                          "DROP INDEX idx_payments_year_date_figures; "
                                           "ALTER TABLE students DROP COLUMN photo_data; DROP TABLE school_events");
     restore(backup);
     EXPECT_EQ(restarts, 1);
@@ -152,6 +153,7 @@ TEST_F(RestoreCheckTest, ABackupOfAnOlderVersionStillRestoresAndIsBroughtUpToDat
     EXPECT_EQ(labelsOf(db), std::vector<std::string>{"sauvegardé"});
     EXPECT_EQ(db.select("SELECT name FROM pragma_table_info('students') WHERE name='photo_data'").size(), 1u);
     EXPECT_EQ(db.select("SELECT name FROM sqlite_master WHERE name='school_events'").size(), 1u);
+    EXPECT_EQ(db.select("SELECT name FROM sqlite_master WHERE name='idx_payments_year_date_figures'").size(), 1u);
 }
 
 // The trial that each start runs: here the open sequence fails on a file whose staff holds "illisible".

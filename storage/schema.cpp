@@ -393,6 +393,10 @@ const std::array<const char*, kLookupIndexCount> lookupIndexStatements = {
     // The year's payments newest first (receipts list, latest payments) come in index order,
     // without sorting the whole year.
     "CREATE INDEX IF NOT EXISTS idx_payments_year_date ON payments(academic_year_id, payment_date)",
+    // The same order holding every column the finance figures read of a line, so that the year's
+    // lines come from the index alone, without a look-up of each row.
+    "CREATE INDEX IF NOT EXISTS idx_payments_year_date_figures ON payments(academic_year_id, payment_date, id, "
+    "enrollment_id, fee_type_id, activity_id, amount)",
     // The expressions are those of the fix-ups' WHERE clauses, word for word, so that SQLite
     // answers them from these (empty) indexes.
     "CREATE INDEX IF NOT EXISTS idx_grades_coefficient_to_round ON grades(id) "

@@ -16,7 +16,7 @@ inline constexpr std::size_t kSchemaIndexCount = 12;
 // and classes whose deletion they would otherwise refuse.
 extern const std::array<const char*, kSchemaTableCount + kSchemaIndexCount> schemaStatements;
 
-inline constexpr std::size_t kLookupIndexCount = 14;
+inline constexpr std::size_t kLookupIndexCount = 15;
 
 // Indexes for the lookups of a large school: the screens' joins and sub-selects, the foreign keys
 // that a deletion checks or empties, two partial indexes that stay empty while nothing needs a

@@ -144,6 +144,24 @@ TEST_F(PupilsWithAndWithoutPhotos, EachListMatchesThePlainQueryOnThePupilsTable)
     }
 }
 
+// The latest enrolment of each pupil, made in one pass over the enrolments, is the one the plain
+// sub-selects find: years that start on the same day (the enrolment's id decides), and a year that
+// starts last though it was created first.
+TEST_F(PupilsWithAndWithoutPhotos, ChoicesFindTheLatestEnrolmentAsThePlainQueryDoes) {
+    const Json years = rows("SELECT id FROM academic_years ORDER BY id");
+    ASSERT_EQ(years.size(), 3u);
+    ASSERT_GT(count("SELECT COUNT(*) FROM (SELECT student_id FROM enrollments GROUP BY student_id HAVING COUNT(*) > 1)"), 50);
+    for (const char* starts : {"'2024-09-01'", "CASE WHEN id=(SELECT MIN(id) FROM academic_years) THEN '2030-01-01' ELSE '2024-09-01' END",
+                               "CASE WHEN id=(SELECT MAX(id) FROM academic_years) THEN '2020-09-01' ELSE start_date END"}) {
+        db->execute(std::string("UPDATE academic_years SET start_date=") + starts);
+        for (const Json& viewed : years) {
+            const Json listed = ok("students.choices", {{"yearId", viewed["id"]}});
+            ASSERT_GT(listed.size(), 100u);
+            EXPECT_EQ(listed.dump(), rows(kPlainChoicesSql, Json::array({viewed["id"]})).dump()) << starts;
+        }
+    }
+}
+
 // The finance figures' lines by the plain query, joins and all, read as the figures read row objects.
 std::vector<FinanceLine> plainFinanceLines(storage::Database& db, const Json& year) {
     const auto idOf = [](const Json& value) -> std::optional<std::int64_t> {

@@ -2,7 +2,10 @@
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +40,23 @@ int compareFrench(std::string_view left, std::string_view right) {
                                      icu::StringPiece(right.data(), static_cast<std::int32_t>(right.size())), status);
     if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU cannot compare two texts: ") + u_errorName(status));
     return order;
+}
+
+std::string frenchSortKey(std::string_view text) {
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    icu::Collator& collator = frenchCollator();
+    std::string key(std::max<std::size_t>(16, text.size() * 4), '\0');
+    for (;;) {
+        const std::int32_t needed = collator.getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()),
+                                                        static_cast<std::int32_t>(key.size()));
+        if (needed <= 0) throw std::runtime_error("ICU cannot make a sort key");
+        if (static_cast<std::size_t>(needed) <= key.size()) {
+            key.resize(static_cast<std::size_t>(needed) - 1);  // without its closing zero byte
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(needed));
+    }
 }
 
 }  // namespace tavelune::shell

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace tavelune::shell {
@@ -10,5 +11,9 @@ namespace tavelune::shell {
 // upper case; white space and punctuation come before digits, digits before letters.
 // Answers < 0, 0 or > 0.
 int compareFrench(std::string_view left, std::string_view right);
+
+// A key that orders as compareFrench does when two keys are compared byte by byte (as std::string
+// compares): for sorting thousands of names, each made once rather than at every comparison.
+std::string frenchSortKey(std::string_view text);
 
 }  // namespace tavelune::shell

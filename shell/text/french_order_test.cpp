@@ -56,6 +56,18 @@ TEST(FrenchOrderTest, EqualTextsAndPrefixes) {
     EXPECT_NE(compareFrench("\xC3", "A"), 0);  // a broken sequence still orders
 }
 
+// Keys compared byte by byte order every pair as compareFrench does, equal texts included.
+TEST(FrenchOrderTest, SortKeysOrderAsTheComparison) {
+    std::vector<std::string> texts = kPageOrder;
+    for (const char* more : {"e\xCC\x81l\xC3\xA8ve", "\xC3\xA9l\xC3\xA8ve", "\xC3", "Rakoto Hery", "Rak"}) texts.push_back(more);
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            ASSERT_EQ(sign(frenchSortKey(a).compare(frenchSortKey(b))), sign(compareFrench(a, b))) << a << " / " << b;
+        }
+    }
+}
+
 TEST(FrenchOrderTest, EachThreadComparesOnItsOwn) {
     std::vector<std::thread> threads;
     std::vector<int> rightOrders(4, 0);

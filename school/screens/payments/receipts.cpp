@@ -1,5 +1,6 @@
 #include "school/screens/payments/receipts.hpp"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "school/screens/payments/line_names.hpp"
 #include "school/screens/payments/payment_recording.hpp"
 #include "shell/json_text.hpp"
+#include "shell/text/text_numbers.hpp"
 
 namespace tavelune::school {
 namespace {
@@ -79,6 +81,23 @@ class LineLabels {
 public:
     // The number of the label of a line of this category (null as empty) and month (null as empty).
     std::uint32_t of(const Json& category, const storage::RowView& row, int month) {
+        // Lines in date order mostly repeat the label of the line before.
+        const std::string_view monthText = textOrEmpty(row, month);
+        if (last_ && lastCategory_ == &category && lastMonthIsText_ == (row.type(month) == storage::RowView::Type::Text) &&
+            lastMonth_ == monthText) {
+            return *last_;
+        }
+        const std::uint32_t number = find(category, row, month);
+        last_ = number;
+        lastCategory_ = &category;
+        lastMonth_.assign(monthText);
+        lastMonthIsText_ = row.type(month) == storage::RowView::Type::Text;
+        return number;
+    }
+    std::string_view text(std::uint32_t number) const { return labels_[number]; }
+
+private:
+    std::uint32_t find(const Json& category, const storage::RowView& row, int month) {
         key_.assign(category.is_string() ? category.get_ref<const std::string&>() : std::string());
         key_ += '\x1f';
         key_ += textOrEmpty(row, month);
@@ -88,9 +107,11 @@ public:
         labels_.push_back(label.take());
         return numbers_.emplace(key_, static_cast<std::uint32_t>(labels_.size() - 1)).first->second;
     }
-    std::string_view text(std::uint32_t number) const { return labels_[number]; }
 
-private:
+    std::optional<std::uint32_t> last_;
+    const Json* lastCategory_ = nullptr;
+    std::string lastMonth_;
+    bool lastMonthIsText_ = false;
     std::string key_;
     std::unordered_map<std::string, std::uint32_t, shell::TextHash, std::equal_to<>> numbers_;
     std::vector<std::string> labels_;
@@ -154,8 +175,8 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     // Summaries come in the order of their first (newest) line, and besides "amount" and
     // "categories" their values are that line's: those are written at once, column by column.
     std::vector<ReceiptTotal> totals;
-    std::unordered_map<std::string, std::size_t, shell::TextHash, std::equal_to<>> indexOfKey;
-    auto lastReceipt = indexOfKey.end();
+    shell::TextNumbers receipts;  // a receipt's number is its place in `totals`
+    std::optional<std::uint32_t> lastReceipt;
     LineLabels labels;
     // Rows are read as they come rather than built as a list of objects first; the names of the
     // lines' enrolments and categories are read in the same transaction, so that they match the lines.
@@ -168,9 +189,10 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
             const ReceiptKey receipt(row, Batch, Id);
             const std::string_view key = receipt.text();
             // A receipt's lines mostly come one after the other: the line before's receipt first.
-            auto found = lastReceipt != indexOfKey.end() && lastReceipt->first == key ? lastReceipt : indexOfKey.find(key);
-            if (found == indexOfKey.end()) {
-                found = indexOfKey.emplace(std::string(key), totals.size()).first;
+            const shell::TextNumbers::Found found = lastReceipt && receipts.text(*lastReceipt) == key
+                                                        ? shell::TextNumbers::Found{*lastReceipt, false}
+                                                        : receipts.number(key);
+            if (found.isNew) {
                 totals.push_back({0, label, {}});
                 auto [shared, isNew] = sharedOfEnrolment.try_emplace(enrolment);
                 if (isNew) {
@@ -187,17 +209,28 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                 out.values(ReferenceKey).integer(out.shareCell(SharedReference, row, Reference));
                 out.values(StudentKey).integer(shared->second.student);
             } else {
-                totals[found->second].laterLabels.push_back(label);
+                totals[found.number].laterLabels.push_back(label);
             }
-            lastReceipt = found;
-            totals[found->second].amount += lineAmount(row, Amount);
+            lastReceipt = found.number;
+            totals[found.number].amount += lineAmount(row, Amount);
         });
     });
+    // Most receipts have one line: the list of one label is shared once per label.
+    std::vector<std::int64_t> sharedSingleLabel;
     for (const ReceiptTotal& total : totals) {
-        scratch.clear();
-        scratch.beginArray().written(labels.text(total.firstLabel));
-        for (const std::uint32_t label : total.laterLabels) scratch.written(labels.text(label));
-        out.values(CategoriesKey).integer(out.share(Categories, scratch.endArray().text()));
+        std::int64_t shared = -1;
+        if (total.laterLabels.empty() && total.firstLabel < sharedSingleLabel.size()) shared = sharedSingleLabel[total.firstLabel];
+        if (shared < 0) {
+            scratch.clear();
+            scratch.beginArray().written(labels.text(total.firstLabel));
+            for (const std::uint32_t label : total.laterLabels) scratch.written(labels.text(label));
+            shared = out.share(Categories, scratch.endArray().text());
+            if (total.laterLabels.empty()) {
+                if (sharedSingleLabel.size() <= total.firstLabel) sharedSingleLabel.resize(total.firstLabel + 1, -1);
+                sharedSingleLabel[total.firstLabel] = shared;
+            }
+        }
+        out.values(CategoriesKey).integer(shared);
         out.values(AmountKey).real(total.amount);
     }
     out.rowsWritten(totals.size());

@@ -16,8 +16,8 @@ struct LatestEnrolment {
     std::optional<Json> className;
 };
 
-// Every pupil's latest enrolment, by pupil id, from one pass over the enrolments sorted by the
-// database (rather than two sorted look-ups per pupil); a pupil never enrolled has none.
+// Every pupil's latest enrolment, by pupil id, from one pass over the enrolments (rather than two
+// sorted look-ups per pupil, or a sort of every enrolment); a pupil never enrolled has none.
 std::unordered_map<std::int64_t, LatestEnrolment> latestEnrolments(storage::Connection& connection);
 
 }  // namespace tavelune::school

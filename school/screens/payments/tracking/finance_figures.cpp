@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
 #include "school/shared/exact_decimal.hpp"
 #include "school/shared/formatting.hpp"
+#include "shell/json_text.hpp"
 #include "shell/text/french_order.hpp"
 
 namespace tavelune::school {
@@ -29,7 +32,21 @@ ExactDecimal amountOf(const Json& row, const char* key) {
     return ExactDecimal::fromDouble(found != row.end() ? numberOrZero(*found) : 0.0);
 }
 
-ExactDecimal amountOf(const FinanceLine& line) { return ExactDecimal::fromDouble(line.amount); }
+// Each line's amount as an exact decimal, each distinct amount read once: a year's tens of
+// thousands of lines share a few amounts, and reading a double's decimal is the costly part.
+std::vector<ExactDecimal> exactAmounts(const std::vector<FinanceLine>& lines) {
+    std::vector<ExactDecimal> amounts;
+    amounts.reserve(lines.size());
+    std::unordered_map<std::uint64_t, ExactDecimal> read;  // by the double's bits
+    for (const FinanceLine& line : lines) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &line.amount, sizeof bits);
+        auto found = read.find(bits);
+        if (found == read.end()) found = read.emplace(bits, ExactDecimal::fromDouble(line.amount)).first;
+        amounts.push_back(found->second);
+    }
+    return amounts;
+}
 
 double number(const ExactDecimal& value) { return value.toDouble(); }
 
@@ -77,7 +94,7 @@ struct YearIndex {
     std::unordered_map<Id, std::int64_t> membersOfActivity;
 };
 
-YearIndex indexYear(const FinanceRows& rows, int months) {
+YearIndex indexYear(const FinanceRows& rows, const std::vector<ExactDecimal>& amounts, int months) {
     YearIndex index;
     for (const Json& fee : listOf(rows.categories)) {
         if (const auto classId = idOf(fee, "class_id")) {
@@ -88,10 +105,11 @@ YearIndex indexYear(const FinanceRows& rows, int months) {
         if (const auto id = idOf(member, "enrollment_id")) index.memberFeesOfEnrolment[*id] += amountOf(member, "fee");
         if (const auto id = idOf(member, "activity_id")) ++index.membersOfActivity[*id];
     }
-    for (const FinanceLine& line : rows.payments) {
-        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += amountOf(line);
-        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += amountOf(line);
-        if (line.activityId) index.collectedByActivity[*line.activityId] += amountOf(line);
+    for (std::size_t i = 0; i < rows.payments.size(); ++i) {
+        const FinanceLine& line = rows.payments[i];
+        if (line.enrollmentId) index.paidByEnrolment[*line.enrollmentId] += amounts[i];
+        if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += amounts[i];
+        if (line.activityId) index.collectedByActivity[*line.activityId] += amounts[i];
     }
     for (const Json& pupil : listOf(rows.pupils)) {
         if (const auto classId = idOf(pupil, "class_id")) ++index.pupilsOfClass[*classId];
@@ -110,6 +128,49 @@ ExactDecimal sumOf(const std::unordered_map<Id, ExactDecimal>& sums, const std::
 }
 std::int64_t countOf(const std::unordered_map<Id, std::int64_t>& counts, const std::optional<Id>& id) {
     return valueOf(counts, id);
+}
+
+// What a pupil owes for the year: the pupil's row, what is expected and paid, what remains, and
+// the key its name sorts by.
+struct Due {
+    const Json* pupil;
+    ExactDecimal expected;
+    ExactDecimal paid;
+    ExactDecimal remaining;
+    std::string nameKey;
+};
+
+// Each due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a
+// JSON object's, written straight as text rather than made into thousands of objects first.
+void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
+    struct Field {
+        std::string_view key;
+        const Json* value;          // the row's, or
+        std::optional<double> figure;  // one of the due's
+    };
+    std::vector<Field> fields;
+    out.beginArray();
+    for (const Due& due : dues) {
+        fields.clear();
+        const std::pair<std::string_view, double> figures[] = {
+            {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
+        if (due.pupil->is_object()) {
+            for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
+                const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
+                if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
+            }
+        }
+        for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
+        std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
+        out.beginObject();
+        for (const Field& field : fields) {
+            out.key(field.key);
+            if (field.figure) out.real(*field.figure);
+            else out.value(*field.value);
+        }
+        out.endObject();
+    }
+    out.endArray();
 }
 
 }  // namespace
@@ -140,17 +201,27 @@ std::string recoveryText(double paid, double target) {
     return rate.fixedText(1) + " %";
 }
 
-Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
+std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
     const Json& pupils = listOf(rows.pupils);
     const int months = monthsOfYear(rows.year, today);
 
     // The period's income and, for the director, spending; the monthly movements with them.
     std::map<std::string, Movement> movements;
     ExactDecimal income;
-    for (const FinanceLine& line : rows.payments) {
+    const std::vector<ExactDecimal> amounts = exactAmounts(rows.payments);
+    // Lines in date order come month after month: the month of the line before first.
+    std::string_view lastMonth;
+    Movement* lastMovement = nullptr;
+    for (std::size_t i = 0; i < rows.payments.size(); ++i) {
+        const FinanceLine& line = rows.payments[i];
         if (!inPeriod(line.paymentDate, period)) continue;
-        income += amountOf(line);
-        movements[line.paymentDate.substr(0, 7)].income += amountOf(line);
+        income += amounts[i];
+        const std::string_view month = std::string_view(line.paymentDate).substr(0, 7);
+        if (!lastMovement || month != lastMonth) {
+            lastMovement = &movements[std::string(month)];
+            lastMonth = month;
+        }
+        lastMovement->income += amounts[i];
     }
     ExactDecimal expenses;
     ExactDecimal salaries;
@@ -171,14 +242,11 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
 
     // One pass over each list gathers, per id, what the pupils and fee rows need; the sums are exact,
     // so the order in which they are added changes nothing.
-    const YearIndex index = indexYear(rows, months);
+    const YearIndex index = indexYear(rows, amounts, months);
 
     // What each pupil owes for the whole year and what the year's lines paid, whatever the period.
-    struct Due {
-        Json row;
-        ExactDecimal remaining;
-    };
     std::vector<Due> dues;
+    dues.reserve(pupils.size());
     ExactDecimal target;
     ExactDecimal paidTotal;
     for (const Json& pupil : pupils) {
@@ -188,18 +256,12 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         const ExactDecimal paid = sumOf(index.paidByEnrolment, id);
         target += expected;
         paidTotal += paid;
-        Due due{pupil, std::max(ExactDecimal(0), expected - paid)};
-        due.row["expected"] = number(expected);
-        due.row["paid"] = number(paid);
-        due.row["remaining"] = number(due.remaining);
-        dues.push_back(std::move(due));
+        dues.push_back({&pupil, expected, paid, std::max(ExactDecimal(0), expected - paid), shell::frenchSortKey(textOf(pupil, "name"))});
     }
     std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
         if (a.remaining != b.remaining) return a.remaining > b.remaining;
-        return shell::compareFrench(textOf(a.row, "name"), textOf(b.row, "name")) < 0;
+        return a.nameKey < b.nameKey;
     });
-    Json pupilDues = Json::array();
-    for (Due& due : dues) pupilDues.push_back(std::move(due.row));
 
     // Expected and collected per fee type, then per activity.
     Json fees = Json::array();
@@ -250,10 +312,10 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         {"paid", number(paidTotal)},
         {"remaining", number(std::max(ExactDecimal(0), target - paidTotal))},
         {"recovery", recoveryText(number(paidTotal), number(target))},
-        {"pupilCount", pupilDues.size()},
+        {"pupilCount", dues.size()},
         {"fees", std::move(fees)},
         {"months", std::move(monthly)},
-        {"pupils", std::move(pupilDues)},
+        {"pupils", nullptr},  // written from `dues` below
     };
     if (director) {
         // The director's figures never leave C++ for a secretary.
@@ -262,7 +324,18 @@ Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool d
         answer["spending"] = number(expenses + salaries);
         answer["balance"] = number(income - expenses - salaries);
     }
-    return answer;
+    shell::JsonText out;
+    out.beginObject();
+    for (auto item = answer.begin(); item != answer.end(); ++item) {
+        out.key(item.key());
+        if (item.key() == "pupils") writeDues(out, dues);
+        else out.value(item.value());
+    }
+    return out.endObject().take();
+}
+
+Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
+    return Json::parse(financeFiguresText(rows, period, director, today));
 }
 
 }  // namespace tavelune::school

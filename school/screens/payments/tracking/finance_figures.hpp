@@ -57,5 +57,9 @@ std::string recoveryText(double paid, double target);
 // payroll rows are not read at all.
 FiguresJson financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director,
                            const std::string& today);
+// The same written as JSON text, as the page receives it: the pupils' dues, the longest part,
+// written straight from the figures.
+std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& period, bool director,
+                               const std::string& today);
 
 }  // namespace tavelune::school

@@ -78,17 +78,18 @@ FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool di
 
 namespace {
 
-Json summary(const Json& args, CommandEnv& env) {
+std::string summary(const Json& args, CommandEnv& env) {
     const bool director = env.session.require().isDirector();
     const FinanceRows rows = financeRowsOfYear(env.db, args["yearId"], director);
-    return Json::array({financeFigures(rows, {text(args, "from"), text(args, "to")}, director, todayIsoDate())});
+    return "[" + financeFiguresText(rows, {text(args, "from"), text(args, "to")}, director, todayIsoDate()) + "]";
 }
 
 }  // namespace
 
 void registerFinanceTrackingCommands(shell::CommandTable& table) {
     table.add({"financeTracking.summary", Access::SignedIn, Runs::Read,
-               {arg::integer("yearId"), arg::optional(arg::text("from")), arg::optional(arg::text("to"))}, summary});
+               {arg::integer("yearId"), arg::optional(arg::text("from")), arg::optional(arg::text("to"))}, nullptr, nullptr,
+               summary});
 }
 
 }  // namespace tavelune::school
