@@ -17,7 +17,9 @@ import { App, appIdentifier, executable, freePort, repoRoot, sleep } from "../te
 
 const bareWindow = resolve(repoRoot, "build/bare_window");
 const largeSchool = resolve(repoRoot, "build/bench-data/large-school-v2.db");
-const pairs = 7;
+// TAVELUNE_STARTUP_PAIRS sets the number of pairs; TAVELUNE_STARTUP_FRESH=1 starts on a fresh data
+// folder even when the large school is there.
+const pairs = Number(process.env.TAVELUNE_STARTUP_PAIRS) || 10;
 // Long enough for either window to be up on a loaded machine before the program is looked at.
 const settleMs = 3000;
 
@@ -111,12 +113,12 @@ async function bridgeTrips(app) {
 
 const programHome = mkdtempSync(join(tmpdir(), "tavelune-startup-"));
 const bareHome = mkdtempSync(join(tmpdir(), "tavelune-startup-bare-"));
-const onLargeSchool = existsSync(largeSchool);
+const onLargeSchool = existsSync(largeSchool) && process.env.TAVELUNE_STARTUP_FRESH !== "1";
 if (onLargeSchool) {
   mkdirSync(join(programHome, appIdentifier), { recursive: true });
   copyFileSync(largeSchool, join(programHome, appIdentifier, "tavelune.db"));
 }
-console.log(`cold start on ${onLargeSchool ? "the large school" : "a fresh data folder (run lists_bench to build the large school)"}`);
+console.log(`cold start on ${onLargeSchool ? "the large school" : existsSync(largeSchool) ? "a fresh data folder" : "a fresh data folder (run lists_bench to build the large school)"}`);
 
 const signIns = [];
 const firstRequests = [];

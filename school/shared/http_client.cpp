@@ -7,8 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include <curl/curl.h>
-
+#include "school/shared/curl_library.hpp"
 #include "storage/failure_texts.hpp"
 
 #include "storage/errors.hpp"
@@ -147,17 +146,18 @@ storage::NetworkFailure networkFailureOf(CURLcode rc) {
     }
 }
 
-HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+constexpr const char* kNotStarted = "Requête HTTP impossible : la bibliothèque réseau n’a pas démarré.";
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) throw AppError("Requête HTTP impossible : la bibliothèque réseau n’a pas démarré.");
+HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) {
+    const CurlLibrary* api = curlLibrary();
+    if (!api) throw AppError(kNotStarted);
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easyInit(), api->easyCleanup);
+    if (!curl) throw AppError(kNotStarted);
     CURL* h = curl.get();
 
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(nullptr, curl_slist_free_all);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(nullptr, api->slistFreeAll);
     for (const auto& [name, value] : request.headers) {
-        curl_slist* grown = curl_slist_append(headerList.get(), (name + ": " + value).c_str());
+        curl_slist* grown = api->slistAppend(headerList.get(), (name + ": " + value).c_str());
         if (!grown) throw AppError("Requête HTTP impossible : mémoire insuffisante.");
         headerList.release();
         headerList.reset(grown);
@@ -166,36 +166,36 @@ HttpResponse curlExchange(const HttpRequest& request, const HttpLimits& limits) 
     Exchange exchange;
     exchange.cap = limits.maxBodyBytes;
 
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::min(limits.connectTimeoutMs, limits.totalTimeoutMs)));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Tavelune/1.9");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receiveBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+    api->easySetopt(h, CURLOPT_URL, request.url.c_str());
+    api->easySetopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    api->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    api->easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    api->easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::min(limits.connectTimeoutMs, limits.totalTimeoutMs)));
+    api->easySetopt(h, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs));
+    api->easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    api->easySetopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    api->easySetopt(h, CURLOPT_USERAGENT, "Tavelune/1.9");
+    api->easySetopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    api->easySetopt(h, CURLOPT_WRITEFUNCTION, receiveBody);
+    api->easySetopt(h, CURLOPT_WRITEDATA, &exchange);
+    api->easySetopt(h, CURLOPT_HEADERFUNCTION, receiveHeader);
+    api->easySetopt(h, CURLOPT_HEADERDATA, &exchange);
     if (request.method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        api->easySetopt(h, CURLOPT_NOBODY, 1L);
     } else if (request.method != "GET" || !request.body.empty()) {
-        if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        if (request.method != "POST") api->easySetopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        api->easySetopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        api->easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = api->easyPerform(h);
     if (exchange.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) bodyTooLarge(limits.maxBodyBytes);
     if (rc == CURLE_OPERATION_TIMEDOUT) timedOut();
     if (rc != CURLE_OK) throw AppError(storage::causeSentence(storage::networkCause(networkFailureOf(rc))));
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.response.status);
+    api->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &exchange.response.status);
     exchange.response.url = request.url;
     return std::move(exchange.response);
 }

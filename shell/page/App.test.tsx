@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "./App";
 import { installFakeHost, signedInUser, year, type FakeHost } from "./pageTestSupport";
+import { requestStart } from "./startRequest";
 import type { ScreenProps, SessionUser } from "./screenProps";
 
 // Every screen is a probe that shows its name and hands its props to the test.
@@ -108,6 +109,20 @@ describe("start-up", () => {
     render(<App start={failed} />);
     expect(await screen.findByText("Ouverture de la base impossible : disque plein")).toBeInTheDocument();
     expect(host.callsOf("app.start")).toHaveLength(0);
+  });
+
+  it("draws the sign-in screen at its first render when the start's answer is already back", async () => {
+    const notice = "La restauration a échoué : l’ancienne base a été remise en place.";
+    host.on("app.start", { activeYear: active, backgroundColor: "#fdf6e3", paintsOnProcessor: true, notice });
+    const start = requestStart();
+    await start;
+    render(<App start={start} />);
+    expect(screen.queryByText("Préparation de l’espace scolaire…")).not.toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Connexion" })).toBeInTheDocument();
+    expect(screen.getByText(notice)).toBeInTheDocument();
+    expect(document.documentElement.style.getPropertyValue("--app-bg")).toBe("#fdf6e3");
+    expect(document.documentElement.classList.contains("paints-on-processor")).toBe(true);
+    expect(host.callsOf("app.start")).toHaveLength(1);
   });
 
   // The answer's screen is drawn in the task that received it, before the browser can paint the

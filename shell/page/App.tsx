@@ -8,7 +8,7 @@ import { ProfileModal } from "./ProfileModal";
 import { exposeRootHooks } from "./rootHooks";
 import type { AcademicYear, NotifyType, RefreshOptions, ScreenProps, SessionUser } from "./screenProps";
 import { Sidebar } from "./Sidebar";
-import { requestStart, type StartAnswer } from "./startRequest";
+import { requestStart, settledStart, type StartAnswer } from "./startRequest";
 import { FatalScreen, LoadingScreen } from "./StartupScreens";
 import { Topbar } from "./Topbar";
 import { useScrolledMark } from "./useScrolledMark";
@@ -44,23 +44,32 @@ export function applyBackground(colour: string | null | undefined) {
 // looks that would have the whole window composed again at every frame are left out there.
 export const processorPaintingClass = "paints-on-processor";
 
+// What the start's answer changes on the page's root.
+function applyStartLooks(answer: StartAnswer) {
+  applyBackground(answer.backgroundColor);
+  document.documentElement.classList.toggle(processorPaintingClass, answer.paintsOnProcessor === true);
+}
+
 // `start` is the start request when the page's entry has already sent it; without it, App sends
 // its own when it is mounted.
 export function App({ start }: { start?: Promise<StartAnswer> }) {
-  const [ready, setReady] = useState(false);
+  // An answer already back when App is first drawn gives its screen at once, without the loading
+  // screen before it.
+  const [early] = useState(() => (start ? settledStart(start) : undefined));
+  const [ready, setReady] = useState(early !== undefined);
   const [fatalError, setFatalError] = useState("");
   const [user, setUser] = useState<SessionUser | null>(null);
   const [currentModule, setCurrentModule] = useState("dashboard");
-  const [actualActiveYear, setActualActiveYear] = useState<AcademicYear | null>(null);
-  const [viewedYear, setViewedYearState] = useState<AcademicYear | null>(null);
+  const [actualActiveYear, setActualActiveYear] = useState<AcademicYear | null>(early?.activeYear ?? null);
+  const [viewedYear, setViewedYearState] = useState<AcademicYear | null>(early?.activeYear ?? null);
   const [refreshKey, setRefreshKey] = useState(0);
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const workspace = useScrolledMark<HTMLElement>();
-  const [toast, setToast] = useState<ToastMessage | null>(null);
+  const [toast, setToast] = useState<ToastMessage | null>(early?.notice ? { message: early.notice, type: "error" } : null);
   const [profileRequested, setProfileRequested] = useState(false);
 
   // refresh reads the year viewed at the moment it is called, not when it was created.
-  const viewedRef = useRef<AcademicYear | null>(null);
+  const viewedRef = useRef<AcademicYear | null>(early?.activeYear ?? null);
   const setViewedYear = useCallback((year: AcademicYear | null) => {
     viewedRef.current = year;
     setViewedYearState(year);
@@ -69,6 +78,10 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
   // Listened to from the commit itself, and applied at once: an answer already back replaces the
   // loading screen before the browser draws it, so that the first frame is the screen that follows.
   useLayoutEffect(() => {
+    if (early) {
+      applyStartLooks(early);
+      return;
+    }
     let cancelled = false;
     (start ?? requestStart())
       .then((answer) => {
@@ -76,8 +89,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
         flushSync(() => {
           setActualActiveYear(answer.activeYear ?? null);
           setViewedYear(answer.activeYear ?? null);
-          applyBackground(answer.backgroundColor);
-          document.documentElement.classList.toggle(processorPaintingClass, answer.paintsOnProcessor === true);
+          applyStartLooks(answer);
           if (answer.notice) setToast({ message: answer.notice, type: "error" });
           setReady(true);
         });
@@ -88,7 +100,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
     return () => {
       cancelled = true;
     };
-  }, [start, setViewedYear]);
+  }, [start, early, setViewedYear]);
 
   useEffect(() => (ready ? afterNextFrame(() => void loadModuleView().catch(() => {})) : undefined), [ready]);
 

@@ -1,5 +1,5 @@
 import { GraduationCap, ShieldCheck, Sparkles } from "lucide-react";
-import { useEffect, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useState, type FormEvent, type ReactNode } from "react";
 import { Button, ChoiceOptions, Field, SelectInput, TextField, TextInput, errorText, textBinder } from "../kit";
 import {
   accountTypes,
@@ -29,11 +29,12 @@ const emptyRecovery = { username: "", question: "", answer: "", password: "", co
 
 const mismatch = "Les deux mots de passe ne correspondent pas.";
 
-// The first time the sign-in screen is on screen, for the cold-start benchmark.
+// The first time the sign-in screen is on screen, for the cold-start benchmark: the frame that
+// follows its commit (asked from the commit itself, as an effect may run only after that frame).
 const shownMark = "tavelune:sign-in-shown";
 
 export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void }) {
-  useEffect(() => {
+  useLayoutEffect(() => {
     if ((performance.getEntriesByName?.(shownMark).length ?? 0) > 0) return;
     const mark = () => performance.mark?.(shownMark);
     if (typeof requestAnimationFrame === "function") requestAnimationFrame(mark);

@@ -1,4 +1,4 @@
-import { invokeHost } from "../kit";
+import { invokeHost } from "../kit/bridge";
 import type { AcademicYear } from "./screenProps";
 
 // `paintsOnProcessor`: the window is painted on the processor (a machine without a graphics device).
@@ -10,6 +10,8 @@ export type StartAnswer = {
   notice?: string;
 };
 
+const settledAnswers = new WeakMap<Promise<StartAnswer>, StartAnswer>();
+
 // The page's start: the host clears the session and opens the database, then answers the active
 // year and the school's background. The page's entry sends it as soon as its code runs, before
 // React draws anything, so that the answer is usually back for the first frame and the first
@@ -17,6 +19,15 @@ export type StartAnswer = {
 export function requestStart(): Promise<StartAnswer> {
   const start = invokeHost<StartAnswer>("app.start");
   // App shows a failure; until it listens, the rejection is not an unhandled one.
-  start.catch(() => {});
+  start.then(
+    (answer) => settledAnswers.set(start, answer),
+    () => {},
+  );
   return start;
+}
+
+// The answer of a start request when it has already come back, so that App's first render can be
+// the screen that follows it.
+export function settledStart(start: Promise<StartAnswer>): StartAnswer | undefined {
+  return settledAnswers.get(start);
 }

@@ -220,7 +220,6 @@ public:
         if (!options_.automation)
             g_signal_connect(view_, "script-dialog", G_CALLBACK(&onPageScriptDialog), &prompts_);
         gtk_widget_show_all(GTK_WIDGET(window_));
-        gtk_widget_hide(GTK_WIDGET(notice_));
 
         try {
             hook();
@@ -357,11 +356,15 @@ private:
         gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), GTK_WIDGET(noticeText_));
         g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar* b, gint, gpointer) { gtk_widget_hide(GTK_WIDGET(b)); }),
                          nullptr);
+        // Left out when the window is first shown: drawing its close button loads the icon theme,
+        // which would delay the page's start.
+        gtk_widget_set_no_show_all(GTK_WIDGET(bar), TRUE);
         return bar;
     }
 
     void showNotice(const char* text) {
         gtk_label_set_text(noticeText_, text);
+        gtk_widget_set_no_show_all(GTK_WIDGET(notice_), FALSE);
         gtk_widget_show_all(GTK_WIDGET(notice_));
         dialogs_.noteShown("notice", text);
     }
