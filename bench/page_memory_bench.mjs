@@ -12,6 +12,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from "
 import { join } from "node:path";
 import { appIdentifier, newDataHome, repoRoot, startApp } from "../tests/e2e/harness.mjs";
 import { signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
+import { hubTabs, sidebarScreens } from "./school_screens.mjs";
 
 const passes = Number(process.env.TAVELUNE_BENCH_PASSES || 10);
 const goalGrowthPercent = 10;
@@ -40,33 +41,13 @@ const clickAndWait = (app, scope, label) =>
     60000,
   );
 
-// The side bar in its order; the hubs' tabs after their first.
-const sidebar = [
-  "Tableau de bord",
-  "Paramètres de l’école",
-  "Années scolaires",
-  "Événements de l’école",
-  "Classes & Prof & Matière",
-  "Activités para-scolaires",
-  "Emploi du temps",
-  "Élèves & inscriptions",
-  "Présences et absences",
-  "Saisies des Notes & Création Bulletin",
-  "Délivrance certificat",
-  "Paiements",
-  "Galerie des photos",
-  "Taux sociaux & fiscaux",
-];
-const hubTabs = new Map([
-  ["Classes & Prof & Matière", ["PROF", "MATIÈRES"]],
-  ["Saisies des Notes & Création Bulletin", ["CRÉATION BULLETIN"]],
-  ["Paiements", ["Paiement des personnels", "Dépenses diverses", "Comptabilité générale"]],
-]);
+// The hubs' tabs after their first.
+const otherTabs = new Map(hubTabs.map(([module, , tabs]) => [module, tabs]));
 
 async function onePass(app) {
-  for (const module of sidebar) {
+  for (const module of sidebarScreens) {
     if (!(await clickAndWait(app, ".sidebar button", module))) throw new Error(`no side bar button "${module}"`);
-    for (const tab of hubTabs.get(module) ?? []) {
+    for (const tab of otherTabs.get(module) ?? []) {
       if (!(await clickAndWait(app, ".hub-tabs button", tab))) throw new Error(`no tab "${tab}"`);
     }
   }

@@ -16,6 +16,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { appIdentifier, newDataHome, repoRoot, startApp } from "../tests/e2e/harness.mjs";
 import { openTab, rows, signUpAndIn, sql } from "../tests/e2e/school_steps.mjs";
+import { hubTabs, sidebarScreens } from "./school_screens.mjs";
 
 const goalScreenMs = 300;
 const goalKeyMs = 50;
@@ -152,24 +153,11 @@ const screens = [
   { module: "Galerie des photos", ready: `${idle.replace("return ", "return document.querySelector('.photo-grid .photo-card') && ")}` },
   { module: "Tableau de bord", ready: idle },
 ];
-// The tabs of the hubs besides the first, drawn once nothing is loading.
-const hubTabs = [
-  ["Classes & Prof & Matière", "CLASSE", ["PROF", "MATIÈRES"]],
-  ["Saisies des Notes & Création Bulletin", "SAISIES DES NOTES", ["CRÉATION BULLETIN"]],
-  ["Paiements", "Paiements frais de scolarité", ["Paiement des personnels", "Dépenses diverses", "Comptabilité générale"]],
-];
-// The other screens of the side bar, drawn once nothing is loading.
-const otherScreens = [
-  "Paramètres de l’école",
-  "Années scolaires",
-  "Événements de l’école",
-  "Classes & Prof & Matière",
-  "Activités para-scolaires",
-  "Emploi du temps",
-  "Présences et absences",
-  "Délivrance certificat",
-  "Taux sociaux & fiscaux",
-].map((module) => ({ module, ready: idle }));
+// The other screens of the side bar, drawn once nothing is loading (the hubs' other tabs are in
+// `hubTabs`).
+const otherScreens = sidebarScreens
+  .filter((module) => !screens.some((screen) => screen.module === module))
+  .map((module) => ({ module, ready: idle }));
 
 // The longest answers of the large school's active year (see lists_bench), each asked once to
 // warm up, then `runs` times through the page's own bridge client, from the call to its parsed
