@@ -16,18 +16,12 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <future>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "bench/bench_school.hpp"
 #include "bench/large_school.hpp"
-#include "school/shared/http_client.hpp"
-#include "school/test_support/test_school_database.hpp"
-#include "shell/command_env.hpp"
-#include "shell/command_table.hpp"
-#include "shell/dialogs_test_support.hpp"
-#include "shell/dispatcher.hpp"
 #include "shell/json_text.hpp"
 #include "shell/memory_policy.hpp"
 
@@ -76,20 +70,9 @@ struct Measured {
     std::string error = {};
 };
 
-class School {
+class School : public bench::BenchSchool {
 public:
-    explicit School(const std::filesystem::path& file) : db_(testing::openTestDatabase(file)) {
-        shell::registerAllCommands(table_);
-        session_.signIn({1, "directeur", {{"role", "directeur"}}});
-        year_ = db_->selectOne("SELECT id FROM academic_years WHERE is_active=1 ORDER BY id DESC LIMIT 1")["id"];
-        const Json pick = db_->selectOne(
-            "SELECT e.id AS enrollment, e.class_id AS class, "
-            "(SELECT MIN(subject_id) FROM subject_classes sc WHERE sc.class_id=e.class_id) AS subject "
-            "FROM enrollments e WHERE e.academic_year_id=$1 ORDER BY e.id LIMIT 1",
-            Json::array({year_}));
-        enrolment_ = pick["enrollment"];
-        class_ = pick["class"];
-        subject_ = pick["subject"];
+    explicit School(const std::filesystem::path& file) : BenchSchool(file) {
         // The year's middle pupil ("Élève 2514" at the first size): its whole name names one pupil,
         // and without its last two digits about a hundred, at every size (the generated school
         // enrols another run of pupils each year, so a fixed text would name none at another size).
@@ -151,10 +134,7 @@ public:
         std::vector<double> times;
         for (int i = 0; i < kRuns; ++i) {
             const auto start = Clock::now();
-            // As the program runs it: a reading command on the readers' thread.
-            std::promise<shell::Outcome> answered;
-            dispatcher_.dispatch(name, args, [&](const shell::Outcome& outcome) { answered.set_value(outcome); });
-            const shell::Outcome outcome = answered.get_future().get();
+            const shell::Outcome outcome = dispatchAndWait(name, args);
             if (!outcome.ok) return {m.name, 0, 0, outcome.error};
             const std::string text = outcome.text.empty() ? shell::writeAnswer(outcome.value) : outcome.text;
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -167,16 +147,6 @@ public:
     }
 
 private:
-    std::unique_ptr<storage::Database> db_;
-    shell::Session session_;
-    shell::testing::NoDialogs dialogs_;
-    school::HttpClient http_;
-    testing::TempDir dataDir_;  // whatever a command writes beside the database goes here
-    shell::CommandEnv env_{*db_, session_, dialogs_, http_, dataDir_.path(), [] {}};
-    shell::CommandTable table_;
-    shell::WorkerPool workers_{1};
-    shell::Dispatcher dispatcher_{table_, env_, workers_, [](std::function<void()> work) { work(); }};
-    Json year_, enrolment_, class_, subject_;
     std::string onePupil_, hundredPupils_;
 };
 

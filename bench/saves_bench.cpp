@@ -5,17 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <string>
 #include <vector>
 
+#include "bench/bench_school.hpp"
 #include "bench/large_school.hpp"
-#include "school/shared/http_client.hpp"
-#include "school/test_support/test_school_database.hpp"
-#include "shell/command_env.hpp"
-#include "shell/command_table.hpp"
-#include "shell/dialogs_test_support.hpp"
-#include "shell/dispatcher.hpp"
 
 namespace {
 
@@ -26,20 +20,9 @@ using Clock = std::chrono::steady_clock;
 constexpr double kGoalMs = 20;
 constexpr int kRuns = 40;
 
-class School {
+class School : public bench::BenchSchool {
 public:
-    explicit School(const std::filesystem::path& file) : db_(testing::openTestDatabase(file)) {
-        shell::registerAllCommands(table_);
-        session_.signIn({1, "directeur", {{"role", "directeur"}}});
-        year_ = db_->selectOne("SELECT id FROM academic_years WHERE is_active=1 ORDER BY id DESC LIMIT 1")["id"];
-        const Json pick = db_->selectOne(
-            "SELECT e.id AS enrollment, e.class_id AS class, "
-            "(SELECT MIN(subject_id) FROM subject_classes sc WHERE sc.class_id=e.class_id) AS subject "
-            "FROM enrollments e WHERE e.academic_year_id=$1 ORDER BY e.id LIMIT 1",
-            Json::array({year_}));
-        enrolment_ = pick["enrollment"];
-        class_ = pick["class"];
-        subject_ = pick["subject"];
+    explicit School(const std::filesystem::path& file) : BenchSchool(file) {
         // Two one-time fees, which may be paid again at every run.
         for (const char* name : {"Frais de dossier (mesure)", "Assurance (mesure)"}) {
             fees_.push_back(db_->execute("INSERT INTO payment_fee_types (academic_year_id,class_id,name,amount,frequency) "
@@ -77,9 +60,7 @@ public:
         for (int i = 0; i < kRuns; ++i) {
             const Json request = args(i);
             const auto start = Clock::now();
-            std::promise<shell::Outcome> answered;
-            dispatcher_.dispatch(name, request, [&](const shell::Outcome& outcome) { answered.set_value(outcome); });
-            const shell::Outcome outcome = answered.get_future().get();
+            const shell::Outcome outcome = dispatchAndWait(name, request);
             times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (!outcome.ok) {
                 std::printf("%s failed: %s\n", name.c_str(), outcome.error.c_str());
@@ -93,16 +74,6 @@ public:
     std::string synchronous() { return db_->selectOne("PRAGMA synchronous")["synchronous"].dump(); }
 
 private:
-    std::unique_ptr<storage::Database> db_;
-    shell::Session session_;
-    shell::testing::NoDialogs dialogs_;
-    school::HttpClient http_;
-    testing::TempDir dataDir_;
-    shell::CommandEnv env_{*db_, session_, dialogs_, http_, dataDir_.path(), [] {}};
-    shell::CommandTable table_;
-    shell::WorkerPool workers_{1};
-    shell::Dispatcher dispatcher_{table_, env_, workers_, [](std::function<void()> work) { work(); }};
-    Json year_, enrolment_, class_, subject_;
     std::vector<std::int64_t> fees_;
     std::vector<Json> classEnrolments_;
 };
