@@ -23,8 +23,9 @@ import type { ScreenProps } from "../../../shell/page/screenProps";
 import {
   matchingStaff,
   matchingTeachers,
+  galleryPupils,
+  pickPupils,
   pupilSubtitle,
-  shownPupils,
   teacherSubtitle,
   type AgeBand,
   type GalleryPupilRow,
@@ -237,14 +238,11 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
   const [sort, setSort] = useState<PupilSort>("class");
   const filter = (key: keyof PupilFilters) => (value: string) => setFilters((current) => ({ ...current, [key]: value }));
 
-  const now = new Date();
-  // Ages change only at midnight: the pupils shown are worked out again for new rows, filters,
-  // order or day, not at each photo that arrives.
-  const today = now.toDateString();
-  const shown = useMemo(
-    () => (year ? shownPupils(rows, filters, sort, new Date()) : []),
-    [year, rows, filters, sort, today],
-  );
+  // Ages change only at midnight: they are worked out again for new rows or a new day, and the
+  // pupils shown for new filters or order, not at each photo that arrives.
+  const today = new Date().toDateString();
+  const pupils = useMemo(() => galleryPupils(rows, new Date()), [rows, today]);
+  const shown = useMemo(() => (year ? pickPupils(pupils, filters, sort) : []), [year, pupils, filters, sort]);
   // A long year draws its cards by steps; the same filters and order keep what is drawn across a
   // reload (after a photo is replaced, the card stays where it was).
   const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]));
@@ -289,14 +287,14 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
             {/* Cards are kept by their place in the grid: a key typed in the search changes what the
                 cards show instead of making forty new ones, which a window painted on the processor
                 takes tens of milliseconds to draw. */}
-            {shown.slice(0, drawn.count).map((row, slot) => (
+            {shown.slice(0, drawn.count).map((pupil, slot) => (
               <PersonPhotoCard
                 key={slot}
-                item={row}
-                subtitle={pupilSubtitle(row, now)}
+                item={pupil.row}
+                subtitle={pupilSubtitle(pupil)}
                 canEdit={canEdit}
-                onPhoto={(file) => void onPhoto("student", row.id, file)}
-                lazyPhoto={{ photos, id: row.id, hasPhoto: row.has_photo }}
+                onPhoto={(file) => void onPhoto("student", pupil.row.id, file)}
+                lazyPhoto={{ photos, id: pupil.row.id, hasPhoto: pupil.row.has_photo }}
               />
             ))}
           </div>
