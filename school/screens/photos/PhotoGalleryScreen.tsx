@@ -87,10 +87,10 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
     [refresh, notify],
   );
 
-  const openForm = (row: StaffRow | null) => {
+  const openForm = useCallback((row: StaffRow | null) => {
     setEditing(row);
     setFormOpen(true);
-  };
+  }, []);
 
   const saveStaff = async (form: StaffForm) => {
     try {
@@ -123,24 +123,10 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
     return (
       <div className="photo-grid">
         {shownStaff.map((row) => (
-          <PersonPhotoCard
-            key={"staff-" + row.id}
-            item={row}
-            subtitle={row.position}
-            canEdit={canEdit}
-            onPhoto={(file) => void replacePhoto("staff", row.id, file)}
-            onEdit={() => openForm(row)}
-            onDelete={() => setDeleting(row)}
-          />
+          <StaffCard key={"staff-" + row.id} row={row} canEdit={canEdit} onPhoto={replacePhoto} onEdit={openForm} onDelete={setDeleting} />
         ))}
         {shownTeachers.map((row) => (
-          <PersonPhotoCard
-            key={"teacher-" + row.id}
-            item={row}
-            subtitle={teacherSubtitle(row)}
-            canEdit={canEdit}
-            onPhoto={(file) => void replacePhoto("teacher", row.id, file)}
-          />
+          <TeacherCard key={"teacher-" + row.id} row={row} canEdit={canEdit} onPhoto={replacePhoto} />
         ))}
       </div>
     );
@@ -211,6 +197,46 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   );
 }
 
+type PhotoHandler = (kind: PhotoKind, id: number, file: File | null) => Promise<void>;
+
+// The staff's and the teachers' cards are drawn again only when their row or the year's state
+// changes: a key typed in the staff search draws none of the cards it keeps.
+const StaffCard = memo(function StaffCard({
+  row,
+  canEdit,
+  onPhoto,
+  onEdit,
+  onDelete,
+}: {
+  row: StaffRow;
+  canEdit: boolean;
+  onPhoto: PhotoHandler;
+  onEdit: (row: StaffRow) => void;
+  onDelete: (row: StaffRow) => void;
+}) {
+  return (
+    <PersonPhotoCard
+      item={row}
+      subtitle={row.position}
+      canEdit={canEdit}
+      onPhoto={(file) => void onPhoto("staff", row.id, file)}
+      onEdit={() => onEdit(row)}
+      onDelete={() => onDelete(row)}
+    />
+  );
+});
+
+const TeacherCard = memo(function TeacherCard({ row, canEdit, onPhoto }: { row: GalleryTeacherRow; canEdit: boolean; onPhoto: PhotoHandler }) {
+  return (
+    <PersonPhotoCard
+      item={row}
+      subtitle={teacherSubtitle(row)}
+      canEdit={canEdit}
+      onPhoto={(file) => void onPhoto("teacher", row.id, file)}
+    />
+  );
+});
+
 type GalleryPupilsProps = {
   year: ScreenProps["activeYear"];
   rows: GalleryPupilRow[];
@@ -218,7 +244,7 @@ type GalleryPupilsProps = {
   classes: ClassRow[];
   refreshKey: number;
   canEdit: boolean;
-  onPhoto: (kind: PhotoKind, id: number, file: File | null) => Promise<void>;
+  onPhoto: PhotoHandler;
 };
 
 // The year's pupils with their search, filters and order. The card holds its own filters, so that
