@@ -12,6 +12,7 @@
 // At each size of TAVELUNE_BENCH_SCALES (1, 2 and 4 times the school unless given, such as "1"),
 // then each figure at every size beside its growth (goal: within 1.125 times the school's own).
 // Run by ./scripts/bench after the C++ benchmarks; also `node bench/screens_bench.mjs` under Xvfb.
+// TAVELUNE_BENCH_ONLY=searches measures the searches alone, after the screens that hold them.
 import { copyFileSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { appIdentifier, newDataHome, repoRoot, startApp } from "../tests/e2e/harness.mjs";
@@ -36,6 +37,7 @@ const scales = (process.env.TAVELUNE_BENCH_SCALES || "1,2,4")
   .filter((scale) => Number.isInteger(scale) && scale >= 1 && scale <= 16);
 if (scales.length === 0) scales.push(1);
 let measuredScale = 1;
+const searchesOnly = process.env.TAVELUNE_BENCH_ONLY === "searches";
 const figures = new Map();
 
 // Prints a figure beside its goal and keeps it under its name for the size being measured.
@@ -240,8 +242,8 @@ async function measureSchool(withPhotos, scale) {
     const [{ id: activeYear }] = rows({ dataDir: join(dataHome, appIdentifier) }, "SELECT id FROM academic_years WHERE is_active=1");
     const pupilSearch = hundredPupilsSearch(join(dataHome, appIdentifier), activeYear);
     console.log(`(pupil searches type "${pupilSearch}")`);
-    await listsInPage(app, activeYear, pupilSearch);
-    for (const screen of [...screens, ...otherScreens]) {
+    if (!searchesOnly) await listsInPage(app, activeYear, pupilSearch);
+    for (const screen of searchesOnly ? [...screens, ...otherScreens.filter(({ module }) => module === "Délivrance certificat")] : [...screens, ...otherScreens]) {
       // Each is opened from another light screen.
       const away = screen.module === "Années scolaires" ? "Tableau de bord" : "Années scolaires";
       const times = [];
@@ -254,7 +256,7 @@ async function measureSchool(withPhotos, scale) {
     }
 
     // The hubs' other tabs, each opened from the hub's first tab.
-    for (const [module, first, tabs] of hubTabs) {
+    for (const [module, first, tabs] of searchesOnly ? [] : hubTabs) {
       await clickAndWait(app, ".sidebar button", module, idle);
       for (const tab of tabs) {
         const times = [];
@@ -278,7 +280,7 @@ async function measureSchool(withPhotos, scale) {
     // The receipt picker over every receipt of the year, pressed in a dialog opened anew each time.
     const pickerTimes = [];
     try {
-      for (let run = 0; run < runs; run++) {
+      for (let run = 0; run < (searchesOnly ? 0 : runs); run++) {
         await clickAndWait(app, "button", "Reçu de paiement", `return !!document.querySelector('select[name=receipt]');`);
         const [ms, options] = await pressSelect(app, "select[name=receipt]");
         if (ms < 0 || options < 2) break;
@@ -297,7 +299,7 @@ async function measureSchool(withPhotos, scale) {
       "SELECT date(MAX(payment_date), '+1 day') AS day FROM payments WHERE academic_year_id=(SELECT id FROM academic_years WHERE is_active=1)",
     );
     const saves = [];
-    for (let pupil = 1; pupil <= runs; pupil++) {
+    for (let pupil = 1; pupil <= (searchesOnly ? 0 : runs); pupil++) {
       const one = await saveOneReceipt(app, day, pupil);
       if (one === null) break;
       saves.push(one);
@@ -320,7 +322,7 @@ async function measureSchool(withPhotos, scale) {
     report("key typed in the pupils search", pupilsKey, goalKeyMs);
 
     // The year's pupils searched on the certificates screen (the pupil picker) and in the gallery.
-    await clickAndWait(app, ".sidebar button", "Délivrance certificat", idle);
+    await clickAndWait(app, ".sidebar button", "Délivrance certificat", `${idle.replace("return ", "return document.querySelector('input[placeholder^=\"Rechercher par élève\"]') && ")}`);
     const certificatesKey = await typedSearch(app, "Rechercher par élève, matricule ou classe…", pupilSearch, "return true;");
     report("key typed in the certificates search", certificatesKey, goalKeyMs);
     // The pupil picker over every pupil of the year (the search emptied), pressed after each
@@ -328,7 +330,7 @@ async function measureSchool(withPhotos, scale) {
     await typeAndWait(app, "Rechercher par élève, matricule ou classe…", "", "return true;");
     const pupilPicker = [];
     try {
-      for (let run = 0; run < runs; run++) {
+      for (let run = 0; run < (searchesOnly ? 0 : runs); run++) {
         await clickAndWait(app, ".sidebar button", "Années scolaires", idle);
         await clickAndWait(app, ".sidebar button", "Délivrance certificat", `return !!document.querySelector('select[name=enrollment]');`);
         const [ms, options] = await pressSelect(app, "select[name=enrollment]");
@@ -404,5 +406,5 @@ async function saveOneReceipt(app, day, pupil) {
 
 // Photos at the first size only, as lists_bench builds them.
 for (const scale of scales) await measureSchool(false, scale);
-await measureSchool(true, scales[0]);
+if (!searchesOnly) await measureSchool(true, scales[0]);
 printGrowth();

@@ -177,6 +177,41 @@ describe("useRowsInView", () => {
   });
 });
 
+// A folder opened by a search lays its block out where it lies: the rows it shows come in the
+// drawing that brings the block, not in a second one after its measure.
+describe("useRowsInView, a block drawn anew", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  function CountedBlock({ rows, drawings }: { rows: string[]; drawings: number[] }) {
+    const shown = useRowsInView<HTMLTableSectionElement>(rows.length, rowHeight);
+    drawings.push(shown.last - shown.first);
+    return (
+      <table>
+        <tbody ref={shown.ref}>
+          <WindowedRows rows={rows} shown={shown} />
+        </tbody>
+      </table>
+    );
+  }
+
+  const viewRows = () => Math.ceil(window.innerHeight / rowHeight);
+  it.each([
+    ["at the top of the view: its rows in view and four below, in every drawing", () => 0, () => viewRows() + 4],
+    ["halfway down the view: the same rows, in every drawing", () => window.innerHeight / 2, () => viewRows() + 4],
+    ["wholly below the view: drawn again without its rows", () => 10 * window.innerHeight, () => 0],
+  ])("%s", (_, top, kept) => {
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(
+      () => ({ top: top(), bottom: top(), left: 0, right: 0, width: 0, height: 0, x: 0, y: top(), toJSON: () => ({}) }),
+    );
+    const drawings: number[] = [];
+    render(<CountedBlock rows={numbers(500)} drawings={drawings} />);
+    expect(drawings[0]).toBe(viewRows() + 4);
+    expect(drawings.at(-1)).toBe(kept());
+    if (kept() > 0) expect(new Set(drawings)).toEqual(new Set([kept()]));
+    expect(drawn()).toHaveLength(kept());
+  });
+});
+
 describe("useRowsInView, several blocks", () => {
   it("measures every block at one scroll of the page, and the others still after one is gone", () => {
     function Blocks({ count }: { count: number }) {

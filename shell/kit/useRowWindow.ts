@@ -99,9 +99,15 @@ function watchPage(measure: () => void): () => void {
 // resized, it draws only `rowsBelowAtFirst` rows beyond the view, as a list drawn anew does.
 export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: number): RowWindow & { ref: RefObject<E> } {
   const ref = useRef<E>(null);
-  // Nothing is drawn before the block is measured (just before the first paint): a search that
-  // opens many folders at once draws only the lines in view, not the first lines of each.
-  const [shown, setShown] = useState<RowWindow>(() => ({ first: 0, last: 0, before: 0, after: count * rowHeight }));
+  // A block drawn anew draws at once the rows it would show with its top at the view's top: the
+  // most of its rows that can be in view wherever it lies below that top (a folder opened by a
+  // search or a click). Its measure, just before the first paint, keeps them when the block does
+  // lie in view, so that it is drawn once and not again for its lines; a block that lies wholly
+  // below the view (a search that opens many folders) is drawn again without them.
+  const [shown, setShown] = useState<RowWindow>(() =>
+    rowWindow(count, rowHeight, 0, window.innerHeight || assumedViewport, rowsBelowAtFirst),
+  );
+  const measured = useRef(false);
   const moved = useRef(false);
   const measure = useRef((_byPage: boolean) => {});
   measure.current = (byPage) => {
@@ -110,7 +116,9 @@ export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: n
     if (byPage) moved.current = true;
     const around = moved.current ? rowsAround : rowsBelowAtFirst;
     const next = rowWindow(count, rowHeight, -block.getBoundingClientRect().top, window.innerHeight || assumedViewport, around);
-    setShown((current) => (sameWindow(current, next) ? current : next));
+    const first = !measured.current;
+    measured.current = true;
+    setShown((current) => (sameWindow(current, next) || (first && coversInView(current, next)) ? current : next));
   };
 
   useLayoutEffect(() => measure.current(false));
@@ -119,3 +127,7 @@ export function useRowsInView<E extends HTMLElement>(count: number, rowHeight: n
 
   return { ...shown, ref };
 }
+
+// Whether `drawn` holds every row of `needed`, a window that shows at least one row from the first.
+const coversInView = (drawn: RowWindow, needed: RowWindow) =>
+  needed.last > needed.first && needed.first === drawn.first && needed.last <= drawn.last;

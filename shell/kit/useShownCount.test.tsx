@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeObserver, endComesIntoView, live, watchesGone } from "./observerTestSupport";
+import { FakeObserver, endComesIntoView, live, nextFrame, reportEnd, watchesGone } from "./observerTestSupport";
 import { MoreOnScroll, blocksFillingView, useShownCount } from "./useShownCount";
 
 // Each count a drawing of the cards was given.
@@ -62,6 +62,24 @@ describe("useShownCount", () => {
       // Not even one drawing of the six cards of the old key.
       expect(drawings).not.toContain(6);
       expect(drawings.length).toBeGreaterThan(0);
+    });
+
+    // The end is reported in view once the first step is laid out: the next step is drawn in the
+    // frame after, so that the first one is painted without it; a new key before then draws none.
+    it("draws the next step in the frame after the report, and not at all for a key typed before it", () => {
+      const { rerender } = render(<Cards total={8} resetKey="a" />);
+      reportEnd();
+      expect(drawn()).toBe(3);
+      nextFrame();
+      expect(drawn()).toBe(6);
+
+      rerender(<Cards total={8} resetKey="b" />);
+      reportEnd();
+      drawings = [];
+      rerender(<Cards total={8} resetKey="c" />);
+      nextFrame();
+      expect(drawn()).toBe(3);
+      expect(drawings).not.toContain(6);
     });
 
     it("keeps what is drawn when only the step changes, and counts on by the new step", () => {

@@ -38,20 +38,28 @@ export function useShownCount(total: number, resetKey: unknown, step = 40): Show
   // view, and if so the next step follows. "Near" is measured in the workspace that scrolls the
   // screen: watched from the window, an end below the workspace's visible part is clipped away and
   // never near, so the next step would wait until the end itself is seen.
+  // The report comes once a frame is laid out; the next step waits for the frame after it, so that
+  // the frame that shows the first step (the answer to a typed key) is painted without waiting
+  // for items below the view, and a key typed meanwhile starts again without drawing them at all.
   useEffect(() => {
     if (!observable || !element || count >= total) return;
+    let nextFrame = 0;
     const observer = new IntersectionObserver(
       (entries) => {
         if (entries.some((entry) => entry.isIntersecting)) {
           observer.disconnect();
-          setCount((current) => Math.min(total, current + step));
+          nextFrame = requestAnimationFrame(() => setCount((current) => Math.min(total, current + step)));
         }
       },
       { root: element.closest(scrollingAreaSelector), rootMargin: "600px" },
     );
     observer.observe(element);
-    return () => observer.disconnect();
-  }, [observable, element, count, total, step]);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(nextFrame);
+    };
+    // A new key watches anew, so that a step asked for the previous key is not drawn for it.
+  }, [observable, element, count, total, step, steps.resetKey]);
 
   const sentinel = useCallback((found: Element | null) => setElement(found), []);
   return { count: observable ? Math.min(count, total) : total, total, sentinel };

@@ -23,8 +23,9 @@ import type { ScreenProps } from "../../../shell/page/screenProps";
 import {
   matchingStaff,
   matchingTeachers,
+  galleryPupils,
+  pickPupils,
   pupilSubtitle,
-  shownPupils,
   teacherSubtitle,
   type AgeBand,
   type GalleryPupilRow,
@@ -86,10 +87,10 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
     [refresh, notify],
   );
 
-  const openForm = (row: StaffRow | null) => {
+  const openForm = useCallback((row: StaffRow | null) => {
     setEditing(row);
     setFormOpen(true);
-  };
+  }, []);
 
   const saveStaff = async (form: StaffForm) => {
     try {
@@ -122,24 +123,10 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
     return (
       <div className="photo-grid">
         {shownStaff.map((row) => (
-          <PersonPhotoCard
-            key={"staff-" + row.id}
-            item={row}
-            subtitle={row.position}
-            canEdit={canEdit}
-            onPhoto={(file) => void replacePhoto("staff", row.id, file)}
-            onEdit={() => openForm(row)}
-            onDelete={() => setDeleting(row)}
-          />
+          <StaffCard key={"staff-" + row.id} row={row} canEdit={canEdit} onPhoto={replacePhoto} onEdit={openForm} onDelete={setDeleting} />
         ))}
         {shownTeachers.map((row) => (
-          <PersonPhotoCard
-            key={"teacher-" + row.id}
-            item={row}
-            subtitle={teacherSubtitle(row)}
-            canEdit={canEdit}
-            onPhoto={(file) => void replacePhoto("teacher", row.id, file)}
-          />
+          <TeacherCard key={"teacher-" + row.id} row={row} canEdit={canEdit} onPhoto={replacePhoto} />
         ))}
       </div>
     );
@@ -210,6 +197,46 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   );
 }
 
+type PhotoHandler = (kind: PhotoKind, id: number, file: File | null) => Promise<void>;
+
+// The staff's and the teachers' cards are drawn again only when their row or the year's state
+// changes: a key typed in the staff search draws none of the cards it keeps.
+const StaffCard = memo(function StaffCard({
+  row,
+  canEdit,
+  onPhoto,
+  onEdit,
+  onDelete,
+}: {
+  row: StaffRow;
+  canEdit: boolean;
+  onPhoto: PhotoHandler;
+  onEdit: (row: StaffRow) => void;
+  onDelete: (row: StaffRow) => void;
+}) {
+  return (
+    <PersonPhotoCard
+      item={row}
+      subtitle={row.position}
+      canEdit={canEdit}
+      onPhoto={(file) => void onPhoto("staff", row.id, file)}
+      onEdit={() => onEdit(row)}
+      onDelete={() => onDelete(row)}
+    />
+  );
+});
+
+const TeacherCard = memo(function TeacherCard({ row, canEdit, onPhoto }: { row: GalleryTeacherRow; canEdit: boolean; onPhoto: PhotoHandler }) {
+  return (
+    <PersonPhotoCard
+      item={row}
+      subtitle={teacherSubtitle(row)}
+      canEdit={canEdit}
+      onPhoto={(file) => void onPhoto("teacher", row.id, file)}
+    />
+  );
+});
+
 type GalleryPupilsProps = {
   year: ScreenProps["activeYear"];
   rows: GalleryPupilRow[];
@@ -217,7 +244,7 @@ type GalleryPupilsProps = {
   classes: ClassRow[];
   refreshKey: number;
   canEdit: boolean;
-  onPhoto: (kind: PhotoKind, id: number, file: File | null) => Promise<void>;
+  onPhoto: PhotoHandler;
 };
 
 // The year's pupils with their search, filters and order. The card holds its own filters, so that
@@ -237,14 +264,11 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
   const [sort, setSort] = useState<PupilSort>("class");
   const filter = (key: keyof PupilFilters) => (value: string) => setFilters((current) => ({ ...current, [key]: value }));
 
-  const now = new Date();
-  // Ages change only at midnight: the pupils shown are worked out again for new rows, filters,
-  // order or day, not at each photo that arrives.
-  const today = now.toDateString();
-  const shown = useMemo(
-    () => (year ? shownPupils(rows, filters, sort, new Date()) : []),
-    [year, rows, filters, sort, today],
-  );
+  // Ages change only at midnight: they are worked out again for new rows or a new day, and the
+  // pupils shown for new filters or order, not at each photo that arrives.
+  const today = new Date().toDateString();
+  const pupils = useMemo(() => galleryPupils(rows, new Date()), [rows, today]);
+  const shown = useMemo(() => (year ? pickPupils(pupils, filters, sort) : []), [year, pupils, filters, sort]);
   // A long year draws its cards by steps; the same filters and order keep what is drawn across a
   // reload (after a photo is replaced, the card stays where it was).
   const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]));
@@ -289,14 +313,14 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
             {/* Cards are kept by their place in the grid: a key typed in the search changes what the
                 cards show instead of making forty new ones, which a window painted on the processor
                 takes tens of milliseconds to draw. */}
-            {shown.slice(0, drawn.count).map((row, slot) => (
+            {shown.slice(0, drawn.count).map((pupil, slot) => (
               <PersonPhotoCard
                 key={slot}
-                item={row}
-                subtitle={pupilSubtitle(row, now)}
+                item={pupil.row}
+                subtitle={pupilSubtitle(pupil)}
                 canEdit={canEdit}
-                onPhoto={(file) => void onPhoto("student", row.id, file)}
-                lazyPhoto={{ photos, id: row.id, hasPhoto: row.has_photo }}
+                onPhoto={(file) => void onPhoto("student", pupil.row.id, file)}
+                lazyPhoto={{ photos, id: pupil.row.id, hasPhoto: pupil.row.has_photo }}
               />
             ))}
           </div>

@@ -95,29 +95,44 @@ export function matchingTeachers(rows: GalleryTeacherRow[], search: string): Gal
 const frenchCollator = new Intl.Collator("fr");
 const french = (a: string | null, b: string | null) => frenchCollator.compare(a ?? "", b ?? "");
 
-// The pupils that pass the four filters, in the chosen order; the sort is stable, so pupils that
-// compare equal keep the list's own order.
-export function shownPupils(rows: GalleryPupilRow[], filters: PupilFilters, sort: PupilSort, now: Date): GalleryPupilRow[] {
-  const wanted = filters.search.trim().toLowerCase();
-  const aged = rows.map((row) => ({ row, age: ageOf(row.birth_date, now) }));
-  const kept = aged.filter(
-    ({ row, age }) =>
-      (filters.classId === "" || String(row.class_id) === filters.classId) &&
-      (filters.gender === "" || row.gender === filters.gender) &&
-      (row.last_name + " " + (row.first_name ?? "")).toLowerCase().includes(wanted) &&
-      inBand(age, filters.ageBand),
-  );
-  const compare: Record<PupilSort, (a: (typeof aged)[number], b: (typeof aged)[number]) => number> = {
-    class: (a, b) => french(a.row.class_name, b.row.class_name) || french(a.row.last_name, b.row.last_name),
-    gender: (a, b) => french(a.row.gender, b.row.gender) || french(a.row.last_name, b.row.last_name),
-    age: (a, b) => (a.age ?? 999) - (b.age ?? 999),
-    name: (a, b) => french(a.row.last_name, b.row.last_name),
-  };
-  return kept.sort(compare[sort]).map(({ row }) => row);
+// A pupil of the list with what the filters and the card read of it, worked out once per load
+// and day rather than at every key: the age at that moment and the name searched, lower-cased.
+export type GalleryPupil = { row: GalleryPupilRow; age: number | null; name: string };
+
+export function galleryPupils(rows: GalleryPupilRow[], now: Date): GalleryPupil[] {
+  return rows.map((row) => ({
+    row,
+    age: ageOf(row.birth_date, now),
+    name: (row.last_name + " " + (row.first_name ?? "")).toLowerCase(),
+  }));
 }
 
-export function pupilSubtitle(row: GalleryPupilRow, now: Date): string {
-  const age = ageOf(row.birth_date, now);
+const pupilOrders: Record<PupilSort, (a: GalleryPupil, b: GalleryPupil) => number> = {
+  class: (a, b) => french(a.row.class_name, b.row.class_name) || french(a.row.last_name, b.row.last_name),
+  gender: (a, b) => french(a.row.gender, b.row.gender) || french(a.row.last_name, b.row.last_name),
+  age: (a, b) => (a.age ?? 999) - (b.age ?? 999),
+  name: (a, b) => french(a.row.last_name, b.row.last_name),
+};
+
+// The pupils that pass the four filters, in the chosen order; the sort is stable, so pupils that
+// compare equal keep the list's own order.
+export function pickPupils(pupils: GalleryPupil[], filters: PupilFilters, sort: PupilSort): GalleryPupil[] {
+  const wanted = filters.search.trim().toLowerCase();
+  const kept = pupils.filter(
+    ({ row, age, name }) =>
+      (filters.classId === "" || String(row.class_id) === filters.classId) &&
+      (filters.gender === "" || row.gender === filters.gender) &&
+      name.includes(wanted) &&
+      inBand(age, filters.ageBand),
+  );
+  return kept.sort(pupilOrders[sort]);
+}
+
+export function shownPupils(rows: GalleryPupilRow[], filters: PupilFilters, sort: PupilSort, now: Date): GalleryPupilRow[] {
+  return pickPupils(galleryPupils(rows, now), filters, sort).map(({ row }) => row);
+}
+
+export function pupilSubtitle({ row, age }: GalleryPupil): string {
   return row.class_name + " · " + (row.gender || "Sexe non précisé") + (age === null ? "" : " · " + age + " ans");
 }
 

@@ -250,6 +250,28 @@ describe("StudentsScreen", () => {
     }
   });
 
+  it("counts the view of a search's first folders from where the folders start, below the search box", async () => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, academic_year_id: 1, name: `Classe ${c + 1}` }));
+      host.on("students.classes", many);
+      host.on("students.list", many.flatMap((schoolClass, c) =>
+        Array.from({ length: 5 }, (_, i) => pupil({ id: 100 * (c + 1) + i, enrollment_id: 100 * (c + 1) + i,
+          registration_number: `M-${c}-${i}`, class_id: schoolClass.id, class_name: schoolClass.name }))));
+      await show(screenProps({ actualActiveYear: open }));
+      const box = document.querySelector(".student-folders") as HTMLElement;
+      const top = window.innerHeight / 2;
+      box.getBoundingClientRect = () => ({ top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) });
+      await userEvent.type(screen.getByPlaceholderText("Nom, matricule, classe ou responsable…"), "m-");
+      const fill = Math.ceil((window.innerHeight - top) / (100 + 5 * pupilRowHeight));
+      expect(fill).toBeLessThan(Math.ceil(window.innerHeight / (100 + 5 * pupilRowHeight)));
+      expect(openFolderNames()).toEqual(many.slice(0, fill).map((schoolClass) => schoolClass.name));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("enrols a new pupil with the fields as typed and keeps the form after a refusal", async () => {
     const { props } = await show(screenProps({ actualActiveYear: open }));
     await userEvent.click(screen.getByRole("button", { name: "Inscrire / réinscrire" }));

@@ -148,19 +148,20 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
   );
   const searching = search.trim() !== "";
   // The folders come by steps as the page scrolls: a search opens every class that keeps a pupil,
-  // and only the first few reach the view.
-  const foldersPerStep = useMemo(
-    () =>
-      searching
-        ? blocksFillingView(
-            folders.map((folder) => folder.pupils.length),
-            window.innerHeight || assumedViewport,
-            openFolderChrome,
-            pupilRowHeight,
-          )
-        : folderStep,
-    [searching, folders],
-  );
+  // and only the first few reach the view, from the folders' top down (the page's header and the
+  // search box above them, where the last drawing left them).
+  const foldersBox = useRef<HTMLDivElement>(null);
+  const foldersPerStep = useMemo(() => {
+    if (!searching) return folderStep;
+    const view = window.innerHeight || assumedViewport;
+    const foldersTop = foldersBox.current?.getBoundingClientRect().top ?? 0;
+    return blocksFillingView(
+      folders.map((folder) => folder.pupils.length),
+      view - Math.min(Math.max(0, foldersTop), view / 2),
+      openFolderChrome,
+      pupilRowHeight,
+    );
+  }, [searching, folders]);
   const drawnFolders = useShownCount(folders.length, JSON.stringify([search, year?.id]), foldersPerStep);
 
   const toggleFolder = useCallback(
@@ -343,7 +344,7 @@ export function StudentsScreen({ activeYear: year, refreshKey, refresh, notify }
       />
 
       <ListState loading={enrolled.loading} empty={folders.length === 0} emptyTitle="Aucun élève inscrit">
-        <div className="student-folders">
+        <div ref={foldersBox} className="student-folders">
           {folders.slice(0, drawnFolders.count).map((folder) => {
             const open = searching || openFolders.has(folder.schoolClass.id);
             return (
