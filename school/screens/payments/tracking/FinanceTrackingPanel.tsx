@@ -7,11 +7,13 @@ import {
   DataTable,
   EmptyState,
   Loading,
+  MoreOnScroll,
   StatCard,
   TextField,
   YearNotice,
   formatAriary,
   useQuery,
+  useShownCount,
 } from "../../../../shell/kit";
 import type { AcademicYear } from "../../../../shell/page/screenProps";
 import type { FeeTrackingRow, FinanceFigures, MonthMovement, PupilDue } from "./financeTracking";
@@ -161,7 +163,19 @@ function MonthTable({ rows, director }: { rows: MonthMovement[]; director: boole
 
 const pupilDuesHead = ["Élève", "Classe", "Montant prévu", "Déjà payé", "Reste estimé", "État"];
 
+// Every pupil of the year has a line: they are drawn by steps as the end of the table nears the
+// view, so that the tab shows its figures at once in a school of thousands of pupils.
 function PupilTable({ rows }: { rows: PupilDue[] }) {
+  const drawn = useShownCount(rows.length, rows);
+  return (
+    <>
+      <PupilLines rows={rows.slice(0, drawn.count)} />
+      <MoreOnScroll {...drawn} />
+    </>
+  );
+}
+
+function PupilLines({ rows }: { rows: PupilDue[] }) {
   return (
     <DataTable embedded wrapClassName="pupil-dues-table" head={pupilDuesHead}>
       {rows.map((row) => (
