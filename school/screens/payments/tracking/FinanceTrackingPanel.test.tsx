@@ -218,4 +218,30 @@ describe("FinanceTrackingPanel", () => {
       vi.unstubAllGlobals();
     }
   });
+
+  it("shows the same lines from a packed list of dues as from the plain one", async () => {
+    // As C++ packs a long list: keys once, a column per key, the class names shared.
+    const packed = {
+      $columns: [
+        ["class_id", "class_name", "expected", "id", "name", "paid", "remaining"],
+        [10, 11],
+        [0, 1],
+        [435000, 430000],
+        [100, 101],
+        ["Rakoto Hery", "Rabe Soa"],
+        [55000, 500000],
+        [380000, 0],
+      ],
+      $shared: { class_name: ["6e A", "5e B"] },
+    };
+    const view = await show({ ...base, pupils: packed as unknown as FinanceFigures["pupils"] });
+    const fromPacked = rowsOf(".pupil-dues-table");
+    view.unmount();
+    await show({ ...base, pupils: [base.pupils[0], { ...base.pupils[1], class_id: 11, class_name: "5e B" }] });
+    expect(rowsOf(".pupil-dues-table")).toEqual(fromPacked);
+    expect(fromPacked).toEqual([
+      ["Rakoto Hery", "6e A", "435.000 Ar", "55.000 Ar", "380.000 Ar", "À suivre"],
+      ["Rabe Soa", "5e B", "430.000 Ar", "500.000 Ar", "0 Ar", "À jour"],
+    ]);
+  });
 });

@@ -175,37 +175,79 @@ struct Due {
     std::string_view nameKey;
 };
 
-// Each due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a
-// JSON object's, written straight as text rather than made into thousands of objects first.
-void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
-    struct Field {
-        std::string_view key;
-        const Json* value;          // the row's, or
-        std::optional<double> figure;  // one of the due's
-    };
-    std::vector<Field> fields;
-    out.beginArray();
-    for (const Due& due : dues) {
-        fields.clear();
-        const std::pair<std::string_view, double> figures[] = {
-            {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
-        if (due.pupil->is_object()) {
-            for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
-                const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
-                if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
-            }
+struct DueField {
+    std::string_view key;
+    const Json* value;             // the row's, or
+    std::optional<double> figure;  // one of the due's
+};
+
+// A due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a JSON
+// object's.
+void fieldsOf(const Due& due, std::vector<DueField>& fields) {
+    fields.clear();
+    const std::pair<std::string_view, double> figures[] = {
+        {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
+    if (due.pupil->is_object()) {
+        for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
+            const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
+            if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
         }
-        for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
-        std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
-        out.beginObject();
-        for (const Field& field : fields) {
-            out.key(field.key);
-            if (field.figure) out.real(*field.figure);
-            else out.value(*field.value);
-        }
-        out.endObject();
     }
-    out.endArray();
+    for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
+    std::sort(fields.begin(), fields.end(), [](const DueField& a, const DueField& b) { return a.key < b.key; });
+}
+
+bool sameKeys(const Json& a, const Json& b) {
+    if (a.is_object() != b.is_object()) return false;
+    if (!a.is_object()) return true;
+    if (a.size() != b.size()) return false;
+    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+        if (left.key() != right.key()) return false;
+    }
+    return true;
+}
+
+// The dues as a list of the pupils' rows, written straight as text rather than made into thousands
+// of objects first. A long list travels packed as the bridge packs its long lists, column by column
+// with the class names shared (every row has the same keys: the query's and the three figures).
+void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
+    std::vector<DueField> fields;
+    const bool packed = dues.size() >= shell::kPackedRowsFrom &&
+                        std::all_of(dues.begin(), dues.end(), [&](const Due& due) { return sameKeys(*due.pupil, *dues.front().pupil); });
+    if (!packed) {
+        out.beginArray();
+        for (const Due& due : dues) {
+            fieldsOf(due, fields);
+            out.beginObject();
+            for (const DueField& field : fields) {
+                out.key(field.key);
+                if (field.figure) out.real(*field.figure);
+                else out.value(*field.value);
+            }
+            out.endObject();
+        }
+        out.endArray();
+        return;
+    }
+    fieldsOf(dues.front(), fields);
+    std::vector<std::string_view> keys;
+    for (const DueField& field : fields) keys.push_back(field.key);
+    const bool classShared = std::find(keys.begin(), keys.end(), "class_name") != keys.end();
+    shell::PackedRows rows(keys, classShared ? std::vector<std::string_view>{"class_name"} : std::vector<std::string_view>{});
+    shell::JsonText scratch;
+    for (const Due& due : dues) {
+        fieldsOf(due, fields);
+        shell::PackedRows::Row row = rows.row();
+        for (const DueField& field : fields) {
+            if (field.figure) row.real(*field.figure);
+            else if (classShared && field.key == "class_name") {
+                scratch.clear();
+                row.integer(rows.share(0, scratch.value(*field.value).text()));
+            } else row.value(*field.value);
+        }
+        rows.endRow();
+    }
+    out.written(rows.take());
 }
 
 }  // namespace
@@ -380,7 +422,9 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
 }
 
 Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
-    return Json::parse(financeFiguresText(rows, period, director, today));
+    Json figures = Json::parse(financeFiguresText(rows, period, director, today));
+    figures["pupils"] = shell::unpackAnswer(std::move(figures["pupils"]));
+    return figures;
 }
 
 }  // namespace tavelune::school

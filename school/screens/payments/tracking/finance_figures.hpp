@@ -64,7 +64,8 @@ std::string recoveryText(double paid, double target);
 FiguresJson financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director,
                            const std::string& today);
 // The same written as JSON text, as the page receives it: the pupils' dues, the longest part,
-// written straight from the figures.
+// written straight from the figures, and packed as the bridge packs a long list (financeFigures
+// gives them unpacked).
 std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& period, bool director,
                                const std::string& today);
 
