@@ -51,7 +51,8 @@ function ownCopy(value: unknown): unknown {
   return copy;
 }
 
-function unpacked(answer: unknown): unknown {
+// Also for a packed list inside an answer (a screen's figures that carry one long list).
+export function unpacked(answer: unknown): unknown {
   if (answer === null || typeof answer !== "object" || Array.isArray(answer)) return answer;
   const record = answer as Record<string, unknown>;
   const packed = record[packedColumnsKey];

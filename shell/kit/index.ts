@@ -39,7 +39,7 @@ export { useQuery, type QueryResult, type Row } from "./useQuery";
 export { useBusy, type Busy } from "./useBusy";
 export { textBinder, useFormState, type FormState, type TextBinder } from "./useFormState";
 export { compressImage, compressImageDefaults, type CompressImageOptions } from "./compressImage";
-export { errorText, invokeHost, isDesktopHost, type HostArgs } from "./bridge";
+export { errorText, invokeHost, isDesktopHost, unpacked as unpackedAnswer, type HostArgs } from "./bridge";
 export { LazyPhoto, usePhotos, type LazyPhotoProps, type PhotoCache } from "./usePhotos";
 export { assumedViewport, rowWindow, useRowWindow, useRowsInView, type RowWindow, type RowWindowState } from "./useRowWindow";
 export { MoreOnScroll, blocksFillingView, useBlocksInView, useShownCount, type ShownCount } from "./useShownCount";

@@ -1,6 +1,7 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { FakeObserver, endComesIntoView, watchesGone } from "../../../../shell/kit/observerTestSupport";
 import type { AcademicYear } from "../../../../shell/page/screenProps";
 import { academicYear, installFakeHost, type FakeHost } from "../../years/screenTestSupport";
 import { FinanceTrackingPanel } from "./FinanceTrackingPanel";
@@ -187,5 +188,60 @@ describe("FinanceTrackingPanel", () => {
     const tones = [...document.querySelectorAll(".stat-card")].map((card) => card.className);
     expect(tones).toEqual(["stat-card green", "stat-card cyan", "stat-card purple", "stat-card cyan"]);
     expect(texts(".stat-card small")).toEqual(["0 élève(s)"]);
+  });
+
+  it("draws a school's thousands of pupils by steps, in the answer's order, the next ones as the table's end nears", async () => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    try {
+      const pupils = Array.from({ length: 95 }, (_, index) => ({
+        id: 1000 + index,
+        class_id: 10,
+        name: `Élève ${String(index).padStart(3, "0")}`,
+        class_name: "6e A",
+        expected: 430000,
+        paid: index * 1000,
+        remaining: 430000 - index * 1000,
+      }));
+      await show({ ...base, pupils, pupilCount: pupils.length });
+      const names = () => texts(".pupil-dues-table tbody td:first-child");
+      const all = pupils.map((pupil) => pupil.name);
+      expect(names()).toEqual(all.slice(0, 40));
+      expect(texts(".stat-card small")).toEqual(["95 élève(s)"]);
+      endComesIntoView();
+      expect(names()).toEqual(all.slice(0, 80));
+      endComesIntoView();
+      expect(names()).toEqual(all);
+      expect(rowsOf(".pupil-dues-table").at(-1)).toEqual(["Élève 094", "6e A", "430.000 Ar", "94.000 Ar", "336.000 Ar", "À suivre"]);
+      expect(document.querySelector(".more-on-scroll")).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("shows the same lines from a packed list of dues as from the plain one", async () => {
+    // As C++ packs a long list: keys once, a column per key, the class names shared.
+    const packed = {
+      $columns: [
+        ["class_id", "class_name", "expected", "id", "name", "paid", "remaining"],
+        [10, 11],
+        [0, 1],
+        [435000, 430000],
+        [100, 101],
+        ["Rakoto Hery", "Rabe Soa"],
+        [55000, 500000],
+        [380000, 0],
+      ],
+      $shared: { class_name: ["6e A", "5e B"] },
+    };
+    const view = await show({ ...base, pupils: packed as unknown as FinanceFigures["pupils"] });
+    const fromPacked = rowsOf(".pupil-dues-table");
+    view.unmount();
+    await show({ ...base, pupils: [base.pupils[0], { ...base.pupils[1], class_id: 11, class_name: "5e B" }] });
+    expect(rowsOf(".pupil-dues-table")).toEqual(fromPacked);
+    expect(fromPacked).toEqual([
+      ["Rakoto Hery", "6e A", "435.000 Ar", "55.000 Ar", "380.000 Ar", "À suivre"],
+      ["Rabe Soa", "5e B", "430.000 Ar", "500.000 Ar", "0 Ar", "À jour"],
+    ]);
   });
 });

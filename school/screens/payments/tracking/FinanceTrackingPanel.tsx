@@ -1,5 +1,5 @@
 import { Banknote, CalendarRange, Receipt, TrendingUp } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import {
   Badge,
   Button,
@@ -7,14 +7,17 @@ import {
   DataTable,
   EmptyState,
   Loading,
+  MoreOnScroll,
   StatCard,
   TextField,
   YearNotice,
   formatAriary,
+  unpackedAnswer,
   useQuery,
+  useShownCount,
 } from "../../../../shell/kit";
 import type { AcademicYear } from "../../../../shell/page/screenProps";
-import type { FeeTrackingRow, FinanceFigures, MonthMovement, PupilDue } from "./financeTracking";
+import type { FeeTrackingRow, FinanceAnswer, FinanceFigures, MonthMovement, PupilDue } from "./financeTracking";
 import "./financeTracking.css";
 
 export type FinanceTrackingPanelProps = {
@@ -27,8 +30,12 @@ export function FinanceTrackingPanel({ year, refreshKey }: FinanceTrackingPanelP
   // The period is set from the viewed year when the panel is first shown and then left to the user.
   const [from, setFrom] = useState(year?.start_date ?? "");
   const [to, setTo] = useState(year?.end_date ?? "");
-  const summary = useQuery<FinanceFigures>("financeTracking.summary", { yearId: year?.id ?? 0, from, to }, [refreshKey]);
-  const figures = summary.rows[0];
+  const summary = useQuery<FinanceAnswer>("financeTracking.summary", { yearId: year?.id ?? 0, from, to }, [refreshKey]);
+  const answer = summary.rows[0];
+  const figures = useMemo<FinanceFigures | undefined>(
+    () => answer && { ...answer, pupils: unpackedAnswer(answer.pupils) as PupilDue[] },
+    [answer],
+  );
 
   const wholeYear = () => {
     setFrom(year?.start_date ?? "");
@@ -161,7 +168,19 @@ function MonthTable({ rows, director }: { rows: MonthMovement[]; director: boole
 
 const pupilDuesHead = ["Élève", "Classe", "Montant prévu", "Déjà payé", "Reste estimé", "État"];
 
+// Every pupil of the year has a line: they are drawn by steps as the end of the table nears the
+// view, so that the tab shows its figures at once in a school of thousands of pupils.
 function PupilTable({ rows }: { rows: PupilDue[] }) {
+  const drawn = useShownCount(rows.length, rows);
+  return (
+    <>
+      <PupilLines rows={rows.slice(0, drawn.count)} />
+      <MoreOnScroll {...drawn} />
+    </>
+  );
+}
+
+function PupilLines({ rows }: { rows: PupilDue[] }) {
   return (
     <DataTable embedded wrapClassName="pupil-dues-table" head={pupilDuesHead}>
       {rows.map((row) => (

@@ -50,3 +50,6 @@ export type FinanceFigures = {
   spending?: number;
   balance?: number;
 };
+
+// The answer as it comes: a long list of dues comes packed, as the bridge packs its long lists.
+export type FinanceAnswer = Omit<FinanceFigures, "pupils"> & { pupils: unknown };

@@ -38,17 +38,48 @@ std::vector<ExactDecimal> exactAmounts(const std::vector<FinanceLine>& lines) {
     std::vector<ExactDecimal> amounts;
     amounts.reserve(lines.size());
     std::unordered_map<std::uint64_t, ExactDecimal> read;  // by the double's bits
+    std::optional<std::uint64_t> lastBits;
+    const ExactDecimal* last = nullptr;
     for (const FinanceLine& line : lines) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &line.amount, sizeof bits);
-        auto found = read.find(bits);
-        if (found == read.end()) found = read.emplace(bits, ExactDecimal::fromDouble(line.amount)).first;
-        amounts.push_back(found->second);
+        if (bits != lastBits) {
+            auto found = read.find(bits);
+            if (found == read.end()) found = read.emplace(bits, ExactDecimal::fromDouble(line.amount)).first;
+            last = &found->second;
+            lastBits = bits;
+        }
+        amounts.push_back(*last);
     }
     return amounts;
 }
 
-double number(const ExactDecimal& value) { return value.toDouble(); }
+// A figure as the page receives it. A whole number below 2^53 is that double exactly, as
+// toDouble() would find it from its digits.
+double number(const ExactDecimal& value) {
+    constexpr ExactDecimal::Whole kExactDoubles = ExactDecimal::Whole{1} << 53;
+    if (value.isWhole() && value.numerator() < kExactDoubles && value.numerator() > -kExactDoubles) {
+        return static_cast<double>(static_cast<std::int64_t>(value.numerator()));
+    }
+    return value.toDouble();
+}
+
+// A sum of exact amounts made for tens of thousands of lines: the whole ones (nearly all, in
+// ariary) added as whole numbers, the others as exact decimals; value() is the exact sum either way.
+class ExactSum {
+public:
+    ExactSum& operator+=(const ExactDecimal& amount) {
+        ExactDecimal::Whole sum = 0;
+        if (amount.isWhole() && !__builtin_add_overflow(whole_, amount.numerator(), &sum)) whole_ = sum;
+        else fraction_ += amount;
+        return *this;
+    }
+    ExactDecimal value() const { return ExactDecimal::ratio(whole_, 1) + fraction_; }
+
+private:
+    ExactDecimal::Whole whole_ = 0;
+    ExactDecimal fraction_;
+};
 
 std::optional<std::int64_t> idOf(const Json& row, const char* key) {
     const auto found = row.find(key);
@@ -76,7 +107,7 @@ std::optional<std::pair<int, int>> yearMonth(const std::string& date) {
 }
 
 struct Movement {
-    ExactDecimal income;
+    ExactSum income;
     ExactDecimal expenses;
     ExactDecimal payroll;
 };
@@ -87,15 +118,16 @@ using Id = std::int64_t;
 struct YearIndex {
     std::unordered_map<Id, ExactDecimal> feeTermsOfClass;        // sum of amount × dues factor
     std::unordered_map<Id, ExactDecimal> memberFeesOfEnrolment;  // sum of the membership fees
-    std::unordered_map<Id, ExactDecimal> paidByEnrolment;
-    std::unordered_map<Id, ExactDecimal> collectedByFeeType;
-    std::unordered_map<Id, ExactDecimal> collectedByActivity;
+    std::unordered_map<Id, ExactSum> paidByEnrolment;
+    std::unordered_map<Id, ExactSum> collectedByFeeType;
+    std::unordered_map<Id, ExactSum> collectedByActivity;
     std::unordered_map<Id, std::int64_t> pupilsOfClass;
     std::unordered_map<Id, std::int64_t> membersOfActivity;
 };
 
 YearIndex indexYear(const FinanceRows& rows, const std::vector<ExactDecimal>& amounts, int months) {
     YearIndex index;
+    index.paidByEnrolment.reserve(listOf(rows.pupils).size());
     for (const Json& fee : listOf(rows.categories)) {
         if (const auto classId = idOf(fee, "class_id")) {
             index.feeTermsOfClass[*classId] += amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months);
@@ -126,6 +158,9 @@ Value valueOf(const std::unordered_map<Id, Value>& values, const std::optional<I
 ExactDecimal sumOf(const std::unordered_map<Id, ExactDecimal>& sums, const std::optional<Id>& id) {
     return valueOf(sums, id);
 }
+ExactDecimal sumOf(const std::unordered_map<Id, ExactSum>& sums, const std::optional<Id>& id) {
+    return valueOf(sums, id).value();
+}
 std::int64_t countOf(const std::unordered_map<Id, std::int64_t>& counts, const std::optional<Id>& id) {
     return valueOf(counts, id);
 }
@@ -137,43 +172,92 @@ struct Due {
     ExactDecimal expected;
     ExactDecimal paid;
     ExactDecimal remaining;
-    std::string nameKey;
+    std::string_view nameKey;
 };
 
-// Each due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a
-// JSON object's, written straight as text rather than made into thousands of objects first.
-void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
-    struct Field {
-        std::string_view key;
-        const Json* value;          // the row's, or
-        std::optional<double> figure;  // one of the due's
-    };
-    std::vector<Field> fields;
-    out.beginArray();
-    for (const Due& due : dues) {
-        fields.clear();
-        const std::pair<std::string_view, double> figures[] = {
-            {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
-        if (due.pupil->is_object()) {
-            for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
-                const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
-                if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
-            }
+struct DueField {
+    std::string_view key;
+    const Json* value;             // the row's, or
+    std::optional<double> figure;  // one of the due's
+};
+
+// A due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a JSON
+// object's.
+void fieldsOf(const Due& due, std::vector<DueField>& fields) {
+    fields.clear();
+    const std::pair<std::string_view, double> figures[] = {
+        {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
+    if (due.pupil->is_object()) {
+        for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
+            const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
+            if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
         }
-        for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
-        std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
-        out.beginObject();
-        for (const Field& field : fields) {
-            out.key(field.key);
-            if (field.figure) out.real(*field.figure);
-            else out.value(*field.value);
-        }
-        out.endObject();
     }
-    out.endArray();
+    for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
+    std::sort(fields.begin(), fields.end(), [](const DueField& a, const DueField& b) { return a.key < b.key; });
+}
+
+bool sameKeys(const Json& a, const Json& b) {
+    if (a.is_object() != b.is_object()) return false;
+    if (!a.is_object()) return true;
+    if (a.size() != b.size()) return false;
+    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+        if (left.key() != right.key()) return false;
+    }
+    return true;
+}
+
+// The dues as a list of the pupils' rows, written straight as text rather than made into thousands
+// of objects first. A long list travels packed as the bridge packs its long lists, column by column
+// with the class names shared (every row has the same keys: the query's and the three figures).
+void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
+    std::vector<DueField> fields;
+    const bool packed = dues.size() >= shell::kPackedRowsFrom &&
+                        std::all_of(dues.begin(), dues.end(), [&](const Due& due) { return sameKeys(*due.pupil, *dues.front().pupil); });
+    if (!packed) {
+        out.beginArray();
+        for (const Due& due : dues) {
+            fieldsOf(due, fields);
+            out.beginObject();
+            for (const DueField& field : fields) {
+                out.key(field.key);
+                if (field.figure) out.real(*field.figure);
+                else out.value(*field.value);
+            }
+            out.endObject();
+        }
+        out.endArray();
+        return;
+    }
+    fieldsOf(dues.front(), fields);
+    std::vector<std::string_view> keys;
+    for (const DueField& field : fields) keys.push_back(field.key);
+    const bool classShared = std::find(keys.begin(), keys.end(), "class_name") != keys.end();
+    shell::PackedRows rows(keys, classShared ? std::vector<std::string_view>{"class_name"} : std::vector<std::string_view>{});
+    shell::JsonText scratch;
+    for (const Due& due : dues) {
+        fieldsOf(due, fields);
+        shell::PackedRows::Row row = rows.row();
+        for (const DueField& field : fields) {
+            if (field.figure) row.real(*field.figure);
+            else if (classShared && field.key == "class_name") {
+                scratch.clear();
+                row.integer(rows.share(0, scratch.value(*field.value).text()));
+            } else row.value(*field.value);
+        }
+        rows.endRow();
+    }
+    out.written(rows.take());
 }
 
 }  // namespace
+
+std::vector<std::string> pupilNameKeys(const Json& pupils) {
+    std::vector<std::string> keys;
+    keys.reserve(listOf(pupils).size());
+    for (const Json& pupil : listOf(pupils)) keys.push_back(shell::frenchSortKey(textOf(pupil, "name")));
+    return keys;
+}
 
 int monthsOfYear(const Json& year, const std::string& today) {
     const auto dateOr = [&](const char* key) {
@@ -207,7 +291,7 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
 
     // The period's income and, for the director, spending; the monthly movements with them.
     std::map<std::string, Movement> movements;
-    ExactDecimal income;
+    ExactSum income;
     const std::vector<ExactDecimal> amounts = exactAmounts(rows.payments);
     // Lines in date order come month after month: the month of the line before first.
     std::string_view lastMonth;
@@ -247,16 +331,19 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
     // What each pupil owes for the whole year and what the year's lines paid, whatever the period.
     std::vector<Due> dues;
     dues.reserve(pupils.size());
+    const std::vector<std::string> nameKeys = rows.pupilNameKeys.size() == pupils.size() ? std::vector<std::string>() : pupilNameKeys(pupils);
+    const std::vector<std::string>& keys = nameKeys.empty() ? rows.pupilNameKeys : nameKeys;
     ExactDecimal target;
     ExactDecimal paidTotal;
-    for (const Json& pupil : pupils) {
+    for (std::size_t i = 0; i < pupils.size(); ++i) {
+        const Json& pupil = pupils[i];
         const auto id = idOf(pupil, "id");
         const auto classId = idOf(pupil, "class_id");
         const ExactDecimal expected = sumOf(index.feeTermsOfClass, classId) + sumOf(index.memberFeesOfEnrolment, id);
         const ExactDecimal paid = sumOf(index.paidByEnrolment, id);
         target += expected;
         paidTotal += paid;
-        dues.push_back({&pupil, expected, paid, std::max(ExactDecimal(0), expected - paid), shell::frenchSortKey(textOf(pupil, "name"))});
+        dues.push_back({&pupil, expected, paid, std::max(ExactDecimal(0), expected - paid), keys[i]});
     }
     std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
         if (a.remaining != b.remaining) return a.remaining > b.remaining;
@@ -291,12 +378,12 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
 
     Json monthly = Json::array();
     for (const auto& [month, movement] : movements) {
-        Json row = {{"month", month}, {"label", monthLabel(month)}, {"income", number(movement.income)}};
+        Json row = {{"month", month}, {"label", monthLabel(month)}, {"income", number(movement.income.value())}};
         if (director) {
             row["expenses"] = number(movement.expenses);
             row["payroll"] = number(movement.payroll);
             row["outgoing"] = number(movement.expenses + movement.payroll);
-            row["balance"] = number(movement.income - movement.expenses - movement.payroll);
+            row["balance"] = number(movement.income.value() - movement.expenses - movement.payroll);
         }
         monthly.push_back(std::move(row));
     }
@@ -307,7 +394,7 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
         {"to", period.to},
         {"reversedPeriod", !period.from.empty() && !period.to.empty() && period.from > period.to},
         {"monthsOfYear", months},
-        {"income", number(income)},
+        {"income", number(income.value())},
         {"target", number(target)},
         {"paid", number(paidTotal)},
         {"remaining", number(std::max(ExactDecimal(0), target - paidTotal))},
@@ -322,7 +409,7 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
         answer["expenses"] = number(expenses);
         answer["salaries"] = number(salaries);
         answer["spending"] = number(expenses + salaries);
-        answer["balance"] = number(income - expenses - salaries);
+        answer["balance"] = number(income.value() - expenses - salaries);
     }
     shell::JsonText out;
     out.beginObject();
@@ -335,7 +422,9 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
 }
 
 Json financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
-    return Json::parse(financeFiguresText(rows, period, director, today));
+    Json figures = Json::parse(financeFiguresText(rows, period, director, today));
+    figures["pupils"] = shell::unpackAnswer(std::move(figures["pupils"]));
+    return figures;
 }
 
 }  // namespace tavelune::school

@@ -28,12 +28,18 @@ struct FinanceRows {
     FiguresJson year;                   // {start_date, end_date}, or null when the year is unknown
     std::vector<FinanceLine> payments;  // the lines the payments screen lists, in its order
     FiguresJson pupils;           // enrolments: id, class_id, name, class_name
+    // Each pupil's name as it sorts in French (pupilNameKeys), in the pupils' order; made when
+    // absent.
+    std::vector<std::string> pupilNameKeys;
     FiguresJson categories;       // fee types: id, class_id, name, amount, frequency, class_name
     FiguresJson activities;       // id, name, fee
     FiguresJson activityMembers;  // activity_id, enrollment_id, fee
     FiguresJson expenses;         // expense_date, amount (the director's only)
     FiguresJson payrolls;         // paid_at, net_salary (the director's only)
 };
+
+// The sort key of each pupil's name, in the order of `pupils`.
+std::vector<std::string> pupilNameKeys(const FiguresJson& pupils);
 
 struct FinancePeriod {
     std::string from;  // "" = no lower bound
@@ -58,7 +64,8 @@ std::string recoveryText(double paid, double target);
 FiguresJson financeFigures(const FinanceRows& rows, const FinancePeriod& period, bool director,
                            const std::string& today);
 // The same written as JSON text, as the page receives it: the pupils' dues, the longest part,
-// written straight from the figures.
+// written straight from the figures, and packed as the bridge packs a long list (financeFigures
+// gives them unpacked).
 std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& period, bool director,
                                const std::string& today);
 

@@ -133,6 +133,8 @@ TEST(FinanceFiguresInOnePass, MatchTheWalkOfEveryListOnAGeneratedSchool) {
         for (const FinancePeriod& period :
              {FinancePeriod{}, FinancePeriod{"2017-01-01", "2017-03-31"}, FinancePeriod{"2017-06-01", "2016-09-01"}}) {
             const Json figures = financeFigures(rows, period, director, "2026-03-01");
+            // Travelling packed, as a long list does, the dues unpack into the same rows.
+            EXPECT_TRUE(Json::parse(financeFiguresText(rows, period, director, "2026-03-01"))["pupils"].contains("$columns"));
             const PlainFigures plain = plainFigures(rows, figures["monthsOfYear"].get<int>());
             EXPECT_EQ(figures["pupils"], plain.pupils);
             ASSERT_EQ(figures["fees"].size(), plain.fees.size());

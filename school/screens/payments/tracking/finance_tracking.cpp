@@ -1,10 +1,12 @@
 #include "school/screens/payments/tracking/finance_tracking.hpp"
 
+#include <future>
 #include <string>
+#include <unordered_set>
 
 #include "school/documents/french_texts.hpp"
 #include "school/shared/pupils_without_photo.hpp"
-#include "school/screens/payments/line_names.hpp"
+#include "school/screens/payments/line_names.hpp"  // lineAmount
 #include "school/screens/payments/tracking/finance_figures.hpp"
 #include "shell/command_env.hpp"
 
@@ -36,43 +38,80 @@ std::optional<std::int64_t> idOf(const storage::RowView& row, int column) {
     }
 }
 
+// The enrolments whose payment lines count: those whose pupil exists (a line pointing to a missing
+// enrolment or pupil is left out of the payments list by its joins). Those of the year are read at
+// once, those of other years that the year's lines point to at the first such line.
+class CountedEnrolments {
+public:
+    CountedEnrolments(storage::Connection& connection, const Json& year) : connection_(connection), year_(year) {
+        keep("e.academic_year_id=$1");
+    }
+
+    bool counts(const storage::RowView& row, int column) {
+        if (row.type(column) != storage::RowView::Type::Integer) return false;
+        const std::int64_t id = row.integer(column);
+        if (ids_.contains(id)) return true;
+        if (otherYearsRead_) return false;
+        otherYearsRead_ = true;
+        keep("e.academic_year_id IS NOT $1 AND e.id IN (SELECT p.enrollment_id FROM payments p WHERE p.academic_year_id=$1)");
+        return ids_.contains(id);
+    }
+
+private:
+    void keep(const std::string& which) {
+        connection_.eachRow("SELECT e.id FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id WHERE " + which,
+                            year_, [&](const storage::RowView& row) { ids_.insert(row.integer(0)); });
+    }
+
+    storage::Connection& connection_;
+    const Json& year_;
+    std::unordered_set<std::int64_t> ids_;
+    bool otherYearsRead_ = false;
+};
+
 }  // namespace
 
 FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool director) {
     const Json year = Json::array({yearId});
     FinanceRows rows;
-    rows.year = db.selectOne("SELECT start_date, end_date FROM academic_years WHERE id=$1", year);
-    // Only what the figures read, from the lines the payments screen lists and in its order (sums
-    // add up line by line in it): a line whose enrolment or pupil is missing is left out, as by
-    // the joins of that list, each enrolment checked once rather than joined again on every line.
+    // The year's other rows are read on a second reader connection while the payment lines, the
+    // longest part, are read here; the pupils' sort keys are made there too.
+    auto others = std::async(std::launch::async, [&] {
+        rows.year = db.selectOne("SELECT start_date, end_date FROM academic_years WHERE id=$1", year);
+        rows.pupils = db.select(
+            "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
+            "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
+                " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
+                "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
+            year);
+        rows.pupilNameKeys = pupilNameKeys(rows.pupils);
+        rows.categories = db.select(
+            "SELECT pft.*, c.name AS class_name FROM payment_fee_types pft JOIN classes c ON c.id=pft.class_id "
+            "WHERE pft.academic_year_id=$1 ORDER BY c.name, pft.name, pft.id",
+            year);
+        rows.activities = db.select("SELECT * FROM activities WHERE academic_year_id=$1 ORDER BY name, id", year);
+        rows.activityMembers = db.select(
+            "SELECT ae.activity_id, ae.enrollment_id, a.fee FROM activity_enrollments ae "
+            "JOIN activities a ON a.id=ae.activity_id WHERE a.academic_year_id=$1",
+            year);
+        if (director) {
+            rows.expenses = db.select("SELECT * FROM expenses WHERE academic_year_id=$1", year);
+            rows.payrolls = db.select("SELECT * FROM payrolls WHERE academic_year_id=$1", year);
+        }
+    });
+    // Only what the figures read, from the lines the payments screen lists and in its order: a
+    // line whose enrolment or pupil is missing is left out, as by the joins of that list, each
+    // enrolment checked once rather than joined again on every line.
     db.readTogether([&](storage::Connection& connection) {
-        LineNames names(connection, yearId, true);
+        CountedEnrolments enrolments(connection, year);
         connection.eachRow("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
                            "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
                            year, [&](const storage::RowView& row) {
-                               if (!names.enrolment(row, 0)) return;
+                               if (!enrolments.counts(row, 0)) return;
                                rows.payments.push_back({idOf(row, 0), idOf(row, 1), idOf(row, 2), textOf(row, 3), lineAmount(row, 4)});
                            });
     });
-    rows.pupils = db.select(
-        "SELECT e.id, e.class_id, s.last_name || ' ' || COALESCE(s.first_name,'') AS name, c.name AS class_name "
-        "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
-            " ON s.id=e.student_id JOIN classes c ON c.id=e.class_id "
-            "WHERE e.academic_year_id=$1 ORDER BY c.name, s.last_name, s.first_name, e.id",
-        year);
-    rows.categories = db.select(
-        "SELECT pft.*, c.name AS class_name FROM payment_fee_types pft JOIN classes c ON c.id=pft.class_id "
-        "WHERE pft.academic_year_id=$1 ORDER BY c.name, pft.name, pft.id",
-        year);
-    rows.activities = db.select("SELECT * FROM activities WHERE academic_year_id=$1 ORDER BY name, id", year);
-    rows.activityMembers = db.select(
-        "SELECT ae.activity_id, ae.enrollment_id, a.fee FROM activity_enrollments ae "
-        "JOIN activities a ON a.id=ae.activity_id WHERE a.academic_year_id=$1",
-        year);
-    if (director) {
-        rows.expenses = db.select("SELECT * FROM expenses WHERE academic_year_id=$1", year);
-        rows.payrolls = db.select("SELECT * FROM payrolls WHERE academic_year_id=$1", year);
-    }
+    others.get();
     return rows;
 }
 
