@@ -182,6 +182,7 @@ export function App({ start, predrawn = false }: { start?: Promise<StartAnswer>;
       <>
         <LoginScreen
           predrawn={signInDrawn}
+          startUnderWay={ready ? undefined : start}
           onLogin={(signedIn) => {
             setUser(signedIn);
             setCurrentModule("dashboard");

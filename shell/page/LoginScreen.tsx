@@ -44,7 +44,16 @@ function typedValue(form: HTMLFormElement, name: string): string {
   return field instanceof HTMLInputElement ? field.value : "";
 }
 
-export function LoginScreen({ onLogin, predrawn = false }: { onLogin: (user: SessionUser) => void; predrawn?: boolean }) {
+type LoginScreenProps = {
+  onLogin: (user: SessionUser) => void;
+  // The screen was drawn into the page before its code ran (App's `predrawn`).
+  predrawn?: boolean;
+  // The page's start while it is still under way: the accounts are asked only once it has opened
+  // the database and cleared the session, or a sign-in could come first and be cleared by it.
+  startUnderWay?: Promise<unknown>;
+};
+
+export function LoginScreen({ onLogin, predrawn = false, startUnderWay }: LoginScreenProps) {
   const loginForm = useRef<HTMLFormElement>(null);
   useLayoutEffect(() => {
     if ((performance.getEntriesByName?.(shownMark).length ?? 0) > 0) return;
@@ -75,8 +84,13 @@ export function LoginScreen({ onLogin, predrawn = false }: { onLogin: (user: Ses
     if (typed.username || typed.password) setLogin(typed);
   }, [predrawn]);
 
+  const afterStart = async () => {
+    await startUnderWay;
+  };
+
   const checkDirectors = () =>
-    directorExists()
+    afterStart()
+      .then(() => directorExists())
       .then((exists) => setApprovalNeeded(Boolean(exists)))
       .catch(() => setApprovalNeeded(false));
 
@@ -95,6 +109,7 @@ export function LoginScreen({ onLogin, predrawn = false }: { onLogin: (user: Ses
     setBusy(true);
     setError("");
     try {
+      await afterStart();
       const user = await loginUser(login.username, login.password);
       if (user) onLogin(user);
       else setError("Nom d’utilisateur ou mot de passe incorrect.");
@@ -111,6 +126,7 @@ export function LoginScreen({ onLogin, predrawn = false }: { onLogin: (user: Ses
     setError("");
     setInfo("");
     try {
+      await afterStart();
       if (account.password !== account.confirmation) {
         setError(mismatch);
         return;
@@ -142,6 +158,7 @@ export function LoginScreen({ onLogin, predrawn = false }: { onLogin: (user: Ses
     setError("");
     setInfo("");
     try {
+      await afterStart();
       if (!recovery.question) {
         const found = await findRecoveryAccount(recovery.username);
         setRecovery((r) => ({ ...r, username: found.username, question: found.secret_question }));

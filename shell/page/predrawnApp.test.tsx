@@ -1,7 +1,7 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { hydrateRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appElement } from "./appElement";
 import { installFakeHost, signedInUser, year, type FakeHost } from "./pageTestSupport";
 import { predrawnAppMarkup } from "./predrawnApp";
@@ -78,6 +78,34 @@ describe("the sign-in screen drawn into the page", () => {
     await ui.click(screen.getByRole("button", { name: "Se connecter" }));
     await waitFor(() => expect(host.callsOf("accounts.login")).toEqual([{ username: "rabe", password: "secret1" }]));
     expect(mismatches).toEqual([]);
+  });
+
+  it("asks for the account only once the start has opened the database and cleared the session", async () => {
+    host.on("accounts.login", signedInUser("directeur"));
+    const release = host.hold("app.start");
+    typeBeforeTakeOver("username", "rabe");
+    typeBeforeTakeOver("password", "secret");
+    takeOver();
+    const ui = userEvent.setup();
+    await ui.click(screen.getByRole("button", { name: "Se connecter" }));
+    expect(screen.getByRole("button", { name: "Connexion…" })).toBeDisabled();
+    expect(host.callsOf("accounts.login")).toEqual([]);
+    release();
+    await waitFor(() => expect(host.callsOf("accounts.login")).toEqual([{ username: "rabe", password: "secret" }]));
+    expect(host.calls.map((call) => call.name).slice(0, 2)).toEqual(["app.start", "accounts.login"]);
+  });
+
+  it("is marked shown at the page's first contentful paint, before it was taken over", () => {
+    performance.clearMarks?.("tavelune:sign-in-shown");
+    const paints = [{ name: "first-contentful-paint", entryType: "paint", startTime: 12.5, duration: 0 }] as PerformanceEntry[];
+    const entries = vi.spyOn(performance, "getEntriesByType").mockImplementation((type) => (type === "paint" ? paints : []));
+    try {
+      takeOver();
+    } finally {
+      entries.mockRestore();
+    }
+    expect(performance.getEntriesByName("tavelune:sign-in-shown").map((mark) => mark.startTime)).toEqual([12.5]);
+    expect(performance.getEntriesByName("tavelune:page-live")).toHaveLength(1);
   });
 
   it("shows the start's notice once taken over, when the answer was back first", async () => {
