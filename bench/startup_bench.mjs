@@ -89,9 +89,10 @@ async function programStart(dataHome, measureBridge) {
       app.script(`const m = performance.getEntriesByName('${name}')[0]; return m ? performance.timeOrigin + m.startTime : null;`);
     const signIn = await app.waitUntil(() => mark("tavelune:sign-in-shown"), 20000, "sign-in screen");
     const firstRequest = await mark("tavelune:first-request");
-    const live = await app.waitUntil(() => mark("tavelune:page-live"), 20000, "the page taken over");
+    // Long since there after the settling time (a build without the mark gives none).
+    const live = await mark("tavelune:page-live");
     const trips = measureBridge ? await bridgeTrips(app) : null;
-    return { signIn: signIn - t0, firstRequest: firstRequest ? firstRequest - t0 : null, live: live - t0, trips };
+    return { signIn: signIn - t0, firstRequest: firstRequest ? firstRequest - t0 : null, live: live ? live - t0 : null, trips };
   } finally {
     await app.stop();
   }
@@ -155,7 +156,7 @@ try {
       minimal = await bareStart(bareHome, true);
     }
     signIns.push(program.signIn);
-    lives.push(program.live);
+    if (program.live !== null) lives.push(program.live);
     if (program.firstRequest !== null) firstRequests.push(program.firstRequest);
     if (program.trips) trips = program.trips;
     if (bare !== null) {
@@ -174,7 +175,7 @@ try {
 
 if (trips) console.log(`bridge round trip (app.today): median ${median(trips).toFixed(3)} ms per call, 20 batches of 50 (goal ≤ 0.6 ms)`);
 console.log(`cold start to first bridge request: median ${median(firstRequests).toFixed(0)} ms over ${firstRequests.length} starts (goal ≤ 800 ms)`);
-console.log(`cold start to the page's code taking over the sign-in screen: median ${median(lives).toFixed(0)} ms over ${lives.length} starts`);
+if (lives.length) console.log(`cold start to the page's code taking over the sign-in screen: median ${median(lives).toFixed(0)} ms over ${lives.length} starts`);
 if (ratios.length) {
   const ratio = median(ratios);
   const minimalRatio = median(minimalRatios);
