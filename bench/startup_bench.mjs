@@ -7,6 +7,9 @@
 //     once it is up; and beside the same bare window loading a minimal page of its own that asks
 //     one question through the bridge (build/bare_window --minimal). Goal: median ratio to the
 //     minimal window at most 1.1 (the ratio to the window on the program's page is shown too);
+//     The sign-in screen comes drawn into the page: its time is the page's first contentful paint
+//     (where the engine reports it; else the frame after React's commit), and the time at which
+//     the page's code has taken it over is printed beside it;
 //   - cold start to the page's first bridge request;
 //   - bridge round trip: a small command answered by a worker, median of many calls.
 import { spawn } from "node:child_process";
@@ -86,8 +89,10 @@ async function programStart(dataHome, measureBridge) {
       app.script(`const m = performance.getEntriesByName('${name}')[0]; return m ? performance.timeOrigin + m.startTime : null;`);
     const signIn = await app.waitUntil(() => mark("tavelune:sign-in-shown"), 20000, "sign-in screen");
     const firstRequest = await mark("tavelune:first-request");
+    // Long since there after the settling time (a build without the mark gives none).
+    const live = await mark("tavelune:page-live");
     const trips = measureBridge ? await bridgeTrips(app) : null;
-    return { signIn: signIn - t0, firstRequest: firstRequest ? firstRequest - t0 : null, trips };
+    return { signIn: signIn - t0, firstRequest: firstRequest ? firstRequest - t0 : null, live: live ? live - t0 : null, trips };
   } finally {
     await app.stop();
   }
@@ -121,6 +126,7 @@ if (onLargeSchool) {
 console.log(`cold start on ${onLargeSchool ? "the large school" : existsSync(largeSchool) ? "a fresh data folder" : "a fresh data folder (run lists_bench to build the large school)"}`);
 
 const signIns = [];
+const lives = [];
 const firstRequests = [];
 const bares = [];
 const ratios = [];
@@ -150,6 +156,7 @@ try {
       minimal = await bareStart(bareHome, true);
     }
     signIns.push(program.signIn);
+    if (program.live !== null) lives.push(program.live);
     if (program.firstRequest !== null) firstRequests.push(program.firstRequest);
     if (program.trips) trips = program.trips;
     if (bare !== null) {
@@ -168,6 +175,7 @@ try {
 
 if (trips) console.log(`bridge round trip (app.today): median ${median(trips).toFixed(3)} ms per call, 20 batches of 50 (goal ≤ 0.6 ms)`);
 console.log(`cold start to first bridge request: median ${median(firstRequests).toFixed(0)} ms over ${firstRequests.length} starts (goal ≤ 800 ms)`);
+if (lives.length) console.log(`cold start to the page's code taking over the sign-in screen: median ${median(lives).toFixed(0)} ms over ${lives.length} starts`);
 if (ratios.length) {
   const ratio = median(ratios);
   const minimalRatio = median(minimalRatios);

@@ -33,6 +33,13 @@ function afterNextFrame(work: () => void): () => void {
   };
 }
 
+// The page's code has taken over what is on screen (for the tests and the start-up benchmark).
+export const pageLiveMark = "tavelune:page-live";
+
+function markPageLive() {
+  if ((performance.getEntriesByName?.(pageLiveMark).length ?? 0) === 0) performance.mark?.(pageLiveMark);
+}
+
 export const defaultBackground = "#eef7f5";
 export const toastLifetimeMs = 4000;
 
@@ -51,12 +58,16 @@ function applyStartLooks(answer: StartAnswer) {
 }
 
 // `start` is the start request when the page's entry has already sent it; without it, App sends
-// its own when it is mounted.
-export function App({ start }: { start?: Promise<StartAnswer> }) {
+// its own when it is mounted. `predrawn`: the page came with the sign-in screen already drawn into
+// it at build time (`predrawnApp`), and App takes it over: its first render must be that same markup,
+// so it is the sign-in screen whether the start's answer is back or not, and the answer's notice
+// waits for the commit.
+export function App({ start, predrawn = false }: { start?: Promise<StartAnswer>; predrawn?: boolean }) {
   // An answer already back when App is first drawn gives its screen at once, without the loading
   // screen before it.
   const [early] = useState(() => (start ? settledStart(start) : undefined));
   const [ready, setReady] = useState(early !== undefined);
+  const [signInDrawn] = useState(predrawn);
   const [fatalError, setFatalError] = useState("");
   const [user, setUser] = useState<SessionUser | null>(null);
   const [currentModule, setCurrentModule] = useState("dashboard");
@@ -65,7 +76,9 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
   const [refreshKey, setRefreshKey] = useState(0);
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const workspace = useScrolledMark<HTMLElement>();
-  const [toast, setToast] = useState<ToastMessage | null>(early?.notice ? { message: early.notice, type: "error" } : null);
+  const [toast, setToast] = useState<ToastMessage | null>(
+    early?.notice && !predrawn ? { message: early.notice, type: "error" } : null,
+  );
   const [profileRequested, setProfileRequested] = useState(false);
 
   // refresh reads the year viewed at the moment it is called, not when it was created.
@@ -78,8 +91,10 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
   // Listened to from the commit itself, and applied at once: an answer already back replaces the
   // loading screen before the browser draws it, so that the first frame is the screen that follows.
   useLayoutEffect(() => {
+    markPageLive();
     if (early) {
       applyStartLooks(early);
+      if (early.notice && signInDrawn) setToast({ message: early.notice, type: "error" });
       return;
     }
     let cancelled = false;
@@ -100,7 +115,7 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
     return () => {
       cancelled = true;
     };
-  }, [start, early, setViewedYear]);
+  }, [start, early, signInDrawn, setViewedYear]);
 
   useEffect(() => (ready ? afterNextFrame(() => void loadModuleView().catch(() => {})) : undefined), [ready]);
 
@@ -160,11 +175,14 @@ export function App({ start }: { start?: Promise<StartAnswer> }) {
   );
 
   if (fatalError) return <FatalScreen error={fatalError} />;
-  if (!ready) return <LoadingScreen />;
+  // A pre-drawn sign-in screen stays while the start is under way, in place of the loading screen.
+  if (!ready && !signInDrawn) return <LoadingScreen />;
   if (!user || !screenProps) {
     return (
       <>
         <LoginScreen
+          predrawn={signInDrawn}
+          startUnderWay={ready ? undefined : start}
           onLogin={(signedIn) => {
             setUser(signedIn);
             setCurrentModule("dashboard");

@@ -1,5 +1,5 @@
 import { GraduationCap, ShieldCheck, Sparkles } from "lucide-react";
-import { useEffect, useLayoutEffect, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { Button, ChoiceOptions, Field, SelectInput, TextField, TextInput, errorText, textBinder } from "../kit";
 import {
   accountTypes,
@@ -33,13 +33,39 @@ const mismatch = "Les deux mots de passe ne correspondent pas.";
 // follows its commit (asked from the commit itself, as an effect may run only after that frame).
 const shownMark = "tavelune:sign-in-shown";
 
-export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void }) {
+// When the page came with the sign-in screen drawn into it, the screen was on screen from the page's
+// first contentful frame, before this commit took it over.
+function firstContentfulPaint(): number | undefined {
+  return performance.getEntriesByType?.("paint").find((entry) => entry.name === "first-contentful-paint")?.startTime;
+}
+
+function typedValue(form: HTMLFormElement, name: string): string {
+  const field = form.elements.namedItem(name);
+  return field instanceof HTMLInputElement ? field.value : "";
+}
+
+type LoginScreenProps = {
+  onLogin: (user: SessionUser) => void;
+  // The screen was drawn into the page before its code ran (App's `predrawn`).
+  predrawn?: boolean;
+  // The page's start while it is still under way: the accounts are asked only once it has opened
+  // the database and cleared the session, or a sign-in could come first and be cleared by it.
+  startUnderWay?: Promise<unknown>;
+};
+
+export function LoginScreen({ onLogin, predrawn = false, startUnderWay }: LoginScreenProps) {
+  const loginForm = useRef<HTMLFormElement>(null);
   useLayoutEffect(() => {
     if ((performance.getEntriesByName?.(shownMark).length ?? 0) > 0) return;
+    const painted = predrawn ? firstContentfulPaint() : undefined;
+    if (painted !== undefined) {
+      performance.mark?.(shownMark, { startTime: painted });
+      return;
+    }
     const mark = () => performance.mark?.(shownMark);
     if (typeof requestAnimationFrame === "function") requestAnimationFrame(mark);
     else mark();
-  }, []);
+  }, [predrawn]);
   const [mode, setMode] = useState<Mode>("login");
   const [login, setLogin] = useState(emptyLogin);
   const [account, setAccount] = useState(emptyAccount);
@@ -49,9 +75,22 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
   const [busy, setBusy] = useState(false);
   // Whether a new director account needs an existing director's approval.
   const [approvalNeeded, setApprovalNeeded] = useState(false);
+  // Keys typed into the pre-drawn form before this commit are in its fields but not in the state,
+  // which would put the fields back to empty at the next render: the state takes them first.
+  useLayoutEffect(() => {
+    const form = loginForm.current;
+    if (!predrawn || !form) return;
+    const typed = { username: typedValue(form, "username"), password: typedValue(form, "password") };
+    if (typed.username || typed.password) setLogin(typed);
+  }, [predrawn]);
+
+  const afterStart = async () => {
+    await startUnderWay;
+  };
 
   const checkDirectors = () =>
-    directorExists()
+    afterStart()
+      .then(() => directorExists())
       .then((exists) => setApprovalNeeded(Boolean(exists)))
       .catch(() => setApprovalNeeded(false));
 
@@ -70,6 +109,7 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
     setBusy(true);
     setError("");
     try {
+      await afterStart();
       const user = await loginUser(login.username, login.password);
       if (user) onLogin(user);
       else setError("Nom d’utilisateur ou mot de passe incorrect.");
@@ -86,6 +126,7 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
     setError("");
     setInfo("");
     try {
+      await afterStart();
       if (account.password !== account.confirmation) {
         setError(mismatch);
         return;
@@ -117,6 +158,7 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
     setError("");
     setInfo("");
     try {
+      await afterStart();
       if (!recovery.question) {
         const found = await findRecoveryAccount(recovery.username);
         setRecovery((r) => ({ ...r, username: found.username, question: found.secret_question }));
@@ -169,7 +211,7 @@ export function LoginScreen({ onLogin }: { onLogin: (user: SessionUser) => void 
 
       <div className="login-panel">
         {mode === "login" ? (
-          <form onSubmit={submitLogin}>
+          <form ref={loginForm} onSubmit={submitLogin}>
             <FormHead eyebrow="BIENVENUE" title="Connexion" lead="Connectez-vous avec le compte hors ligne créé sur cet ordinateur." />
             {errorBox}
             {info ? <div className="notice info auth-message">{info}</div> : null}

@@ -335,7 +335,12 @@ private:
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (!uri || !school::isOwnPageUri(uri)) {
+            // The page's forms are sent by its script, never by the engine: a form pressed before
+            // the script has taken over the pre-drawn page would otherwise reload it with the
+            // fields' values (a password among them) in its address.
+            const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+            const bool formSent = kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+            if (!uri || !school::isOwnPageUri(uri) || formSent) {
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }

@@ -166,10 +166,15 @@ export class App {
     return request(this.driver.base, method, `/session/${this.sessionId}${path}`, body, timeoutMs);
   }
 
-  // The page has rendered something into #root (loading screen excluded).
+  // The page has rendered something into #root (loading screen excluded), and its code has taken
+  // over what the page came with (the sign-in screen is drawn into the page before its script runs).
   async waitForPage(timeoutMs = 20000) {
     await this.waitUntil(
-      () => this.script("const r=document.getElementById('root');return !!r && r.children.length>0 && !document.querySelector('.app-loading');"),
+      () =>
+        this.script(
+          "const r=document.getElementById('root');return !!r && r.children.length>0 && !document.querySelector('.app-loading')" +
+            " && performance.getEntriesByName('tavelune:page-live').length>0;",
+        ),
       timeoutMs,
     );
   }

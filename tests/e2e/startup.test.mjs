@@ -123,3 +123,23 @@ test("a failing start-up hook ends the program with 101 and its message", async 
   assert.equal(code, 101);
   assert.match(stderr, /^Failed to setup app: error encountered during setup hook: Le fichier choisi n’est pas une sauvegarde SQLite valide\.$/m);
 });
+
+test("the page comes with the sign-in screen drawn, shown from its first frame and then taken over", async () => {
+  const app = await startApp();
+  try {
+    const served = await app.asyncScript(`
+      const done = arguments[arguments.length - 1];
+      fetch("tavelune://app/index.html").then((r) => r.text()).then(done, (e) => done(String(e)));`);
+    assert.match(served, /<div id="root"><div class="login-screen">/);
+    const marks = await app.script(`
+      const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+      return { shown: at("tavelune:sign-in-shown"), live: at("tavelune:page-live"),
+               painted: performance.getEntriesByType("paint").some((p) => p.name === "first-contentful-paint") };`);
+    assert.ok(marks.shown !== null && marks.live !== null, JSON.stringify(marks));
+    // With the engine's paint timing, the screen is on screen before the page's code takes it over.
+    if (marks.painted) assert.ok(marks.shown <= marks.live, JSON.stringify(marks));
+    assert.equal(await app.script("return document.querySelectorAll('.login-screen').length"), 1);
+  } finally {
+    await app.stop();
+  }
+});
