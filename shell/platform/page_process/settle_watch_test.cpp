@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr SettleWatch::Limits kLimits{.interval = 250ms, .quietAtMost = 10ms, .quietIntervals = 3, .workAtLeast = 100ms};
+constexpr SettleWatch::Limits kLimits{.interval = 125ms, .quietAtMost = 5ms, .quietIntervals = 4, .workAtLeast = 100ms};
 
 // Feeds the time used in each interval (in ms) and writes where a collection comes: "c" for a
 // collection, "." for none.
@@ -32,13 +32,13 @@ TEST(SettleWatch, CollectsOnceWhenThePageSettlesAfterWork) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"work, then three quiet intervals", {80, 40, 0, 0, 0, 0, 0}, "....c.."},
-        {"work that never stops", {200, 200, 200, 200}, "...."},
-        {"two quiet intervals between work are not settling", {150, 0, 0, 150, 0, 0, 0}, "......c"},
+        {"work, then four quiet intervals", {80, 40, 0, 0, 0, 0, 0}, ".....c."},
+        {"work that never stops", {100, 100, 100, 100}, "...."},
+        {"three quiet intervals between work are not settling", {150, 0, 0, 0, 150, 0, 0, 0, 0}, "........c"},
         {"too little work is not worth a collection", {60, 30, 0, 0, 0, 0, 0}, "......."},
-        {"little work piling up across quiet spells counts", {60, 0, 0, 0, 50, 0, 0, 0}, ".......c"},
-        {"quiet intervals may use a little", {300, 10, 9, 0, 0}, "...c."},
-        {"each stretch of work gets its own collection", {300, 0, 0, 0, 0, 300, 0, 0, 0}, "...c....c"},
+        {"little work piling up across quiet spells counts", {60, 0, 0, 0, 0, 50, 0, 0, 0, 0}, ".........c"},
+        {"quiet intervals may use a little", {300, 5, 4, 0, 0, 0}, "....c."},
+        {"each stretch of work gets its own collection", {300, 0, 0, 0, 0, 0, 300, 0, 0, 0, 0}, "....c.....c"},
         {"a page left alone is left alone", {0, 0, 0, 0, 0, 0}, "......"},
     };
     for (const Case& c : cases) EXPECT_EQ(collections(c.usedMs), c.expected) << c.what;

@@ -20,10 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Looked at four times a second; three quarters of a second without work (longer than the page
-// waits for the slowest answer of a four times larger school) after at least a tenth of a second
+// Looked at eight times a second; half a second without work after at least a tenth of a second
 // of it. A collection takes a few tens of milliseconds, which then fall where nobody waits.
-constexpr SettleWatch::Limits kLimits{.interval = 250ms, .quietAtMost = 10ms, .quietIntervals = 3, .workAtLeast = 100ms};
+constexpr SettleWatch::Limits kLimits{.interval = 125ms, .quietAtMost = 5ms, .quietIntervals = 4, .workAtLeast = 100ms};
 
 // JSGarbageCollect, the engine's documented call, only says a collection would be welcome, and
 // the engine often lets it pass. The engine also exports a full collection done on the spot (its
