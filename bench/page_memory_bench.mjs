@@ -4,8 +4,9 @@
 // most 10 % growth from the second pass to the tenth (the first pass fills what every screen
 // keeps for good: the page's code, fonts, the engine's caches).
 // After each pass the page also says how many elements it holds, and the JavaScript heap as the
-// engine's collector left it at its last collection (read from the collector's log, which the
-// program is started with; TAVELUNE_BENCH_GC_LOG=0 leaves it off).
+// engine's collector left it at its last collection, with how many full collections it has had
+// (read from the collector's log, which the program is started with; TAVELUNE_BENCH_GC_LOG=0
+// leaves it off).
 // At each size of TAVELUNE_BENCH_SCALES (1 and 4 times the school unless given, such as "1").
 // Run by ./scripts/bench after the screens; also `node bench/page_memory_bench.mjs` under Xvfb.
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
@@ -88,13 +89,20 @@ function memoryMiB(pid) {
   return { rss: kib(rollup, "Rss") / 1024, pss: kib(rollup, "Pss") / 1024 };
 }
 
-// The page's heap after the engine's last collection, in MiB, from the collector's log on the
-// program's error stream: each collection's line names its heap ("GC<0x…>") and ends with the
-// size it left ("=> 2413kb"). The page's heap is the largest of them (the others are workers').
-function heapAfterLastCollection(stderr) {
+// The page's heap after the engine's last collection, in MiB, and how many of its collections
+// so far were full ones, from the collector's log on the program's error stream: each
+// collection's last line names its heap ("GC<0x…>") and ends with the size it left ("=> 2413kb"),
+// its first says which kind it is ("=> FullCollection"). The page's heap is the largest of them
+// (the others are workers').
+function pageHeapCollections(stderr) {
   const last = new Map();
   for (const [, heap, kb] of stderr.matchAll(/GC<(0x[0-9a-f]+)>:[^\n]*=> (\d+)kb/g)) last.set(heap, Number(kb));
-  return last.size === 0 ? NaN : Math.max(...last.values()) / 1024;
+  if (last.size === 0) return { heap: NaN, full: NaN };
+  const largest = Math.max(...last.values());
+  const page = [...last.keys()].find((heap) => last.get(heap) === largest);
+  let full = 0;
+  for (const [, heap] of stderr.matchAll(/GC<(0x[0-9a-f]+)>: START[^\n]*=> FullCollection/g)) if (heap === page) full++;
+  return { heap: largest / 1024, full };
 }
 
 // A moment for the page's last requests and timers, then two frames.
@@ -125,15 +133,19 @@ async function measureSchool(scale) {
     await signUpAndIn(app);
     await app.waitFor(".sidebar");
     const web = webProcessOf(app.program.pid);
-    console.log(`${"pass".padEnd(6)} ${"RSS MiB".padStart(8)} ${"PSS MiB".padStart(8)} ${"JS heap".padStart(8)} ${"elements".padStart(9)}`);
+    console.log(
+      `${"pass".padEnd(6)} ${"RSS MiB".padStart(8)} ${"PSS MiB".padStart(8)} ${"JS heap".padStart(8)} ${"full GCs".padStart(9)} ${"elements".padStart(9)}`,
+    );
     const figures = [];
     for (let pass = 1; pass <= passes; pass++) {
       await onePass(app);
       const elements = await settle(app);
       const { rss, pss } = memoryMiB(web);
-      const heap = withGcLog ? heapAfterLastCollection(app.stderr()) : NaN;
+      const { heap, full } = withGcLog ? pageHeapCollections(app.stderr()) : { heap: NaN, full: NaN };
       figures.push({ rss, pss });
-      console.log(`${String(pass).padEnd(6)} ${mib(rss).padStart(8)} ${mib(pss).padStart(8)} ${mib(heap).padStart(8)} ${String(elements).padStart(9)}`);
+      console.log(
+        `${String(pass).padEnd(6)} ${mib(rss).padStart(8)} ${mib(pss).padStart(8)} ${mib(heap).padStart(8)} ${(Number.isFinite(full) ? String(full) : "-").padStart(9)} ${String(elements).padStart(9)}`,
+      );
     }
     if (figures.length >= 2) {
       const second = figures[1];

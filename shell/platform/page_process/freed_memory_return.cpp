@@ -1,27 +1,33 @@
-// Loaded by WebKit into the page's process (the window points it at the folder beside the
-// executable). Each screen shown parses its answers and draws its rows; when the next screen
-// replaces it, nearly all of that is freed, but the C allocator keeps the freed pages that lie
-// between the ones still in use, so the page's process grew by about a fifth over ten passes over
-// every screen although what it held alive did not. Once in a while, when enough is free, those
-// pages go back to the system.
+// Each screen shown parses its answers and draws its rows; when the next screen replaces it,
+// nearly all of that is freed, but the C allocator keeps the freed pages that lie between the
+// ones still in use, so the page's process grew by about a fifth over ten passes over every
+// screen although what it held alive did not. Once in a while, when enough is free, those pages
+// go back to the system.
+#include "shell/platform/page_process/freed_memory_return.hpp"
+
+#include <glib.h>
 #include <malloc.h>
-#include <webkit2/webkit-web-extension.h>
 
 #include <cstddef>
 
+namespace tavelune::page_process {
 namespace {
 
 constexpr guint kEverySeconds = 2;
 constexpr std::size_t kWorthReturningBytes = std::size_t{16} << 20;
 
-gboolean returnFreedMemory(gpointer) {
+gboolean returnWhenWorthIt(gpointer) {
     const struct mallinfo2 held = mallinfo2();
-    if (held.fordblks >= kWorthReturningBytes) malloc_trim(0);
+    if (held.fordblks >= kWorthReturningBytes) returnFreedMemory();
     return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
-    g_timeout_add_seconds_full(G_PRIORITY_LOW, kEverySeconds, returnFreedMemory, nullptr, nullptr);
+void returnFreedMemory() { malloc_trim(0); }
+
+void keepReturningFreedMemory() {
+    g_timeout_add_seconds_full(G_PRIORITY_LOW, kEverySeconds, returnWhenWorthIt, nullptr, nullptr);
 }
+
+}  // namespace tavelune::page_process
