@@ -105,11 +105,12 @@ function pageHeapCollections(stderr) {
   return { heap: largest / 1024, full };
 }
 
-// A moment for the page's last requests and timers, then two frames.
+// A moment for the page's last requests and timers, and for the page's process to collect once
+// the page has been quiet for a second, then two frames.
 const settle = (app) =>
   app.asyncScript(
     `const [done] = arguments;
-     setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done(document.getElementsByTagName("*").length))), 1500);`,
+     setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => done(document.getElementsByTagName("*").length))), 3000);`,
     [],
     60000,
   );

@@ -20,9 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Looked at eight times a second; half a second without work after at least a tenth of a second
-// of it. A collection takes a few tens of milliseconds, which then fall where nobody waits.
-constexpr SettleWatch::Limits kLimits{.interval = 125ms, .quietAtMost = 5ms, .quietIntervals = 4, .workAtLeast = 100ms};
+// Looked at eight times a second; a second without work after at least a tenth of a second of
+// it. A collection takes a few tens of milliseconds: after half a second of quiet it often fell on
+// the next key of someone reading a list between keys, after a second it seldom does.
+constexpr SettleWatch::Limits kLimits{.interval = 125ms, .quietAtMost = 5ms, .quietIntervals = 8, .workAtLeast = 100ms};
 
 // JSGarbageCollect, the engine's documented call, only says a collection would be welcome, and
 // the engine often lets it pass. The engine also exports a full collection done on the spot (its
