@@ -11,7 +11,7 @@ std::size_t hashOf(std::string_view text) { return std::hash<std::string_view>{}
 
 TextNumbers::Found TextNumbers::number(std::string_view text) {
     // At most half full, so that a search ends soon on an empty slot.
-    if ((ends_.size() + 1) * 2 > slots_.size()) grow();
+    if ((ends_.size() + 1) * 2 > slots_.size()) grow(slots_.empty() ? 64 : slots_.size() * 2);
     const std::size_t hash = hashOf(text);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
@@ -29,9 +29,18 @@ TextNumbers::Found TextNumbers::number(std::string_view text) {
     }
 }
 
-void TextNumbers::grow() {
+void TextNumbers::reserve(std::size_t count, std::size_t bytes) {
+    texts_.reserve(count * bytes);
+    ends_.reserve(count);
+    hashes_.reserve(count);
+    std::size_t slots = slots_.empty() ? 64 : slots_.size();
+    while (count * 2 > slots) slots *= 2;
+    if (slots > slots_.size()) grow(slots);
+}
+
+void TextNumbers::grow(std::size_t slots) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, {0, 0});
+    slots_.assign(slots, {0, 0});
     const std::size_t mask = slots_.size() - 1;
     for (const auto& [numberPlusOne, tag] : old) {
         if (numberPlusOne == 0) continue;

@@ -18,6 +18,8 @@ public:
         bool isNew;  // the text came for the first time and took the next number
     };
     Found number(std::string_view text);
+    // Room for `count` texts of about `bytes` bytes each, taken at once rather than by doubling.
+    void reserve(std::size_t count, std::size_t bytes);
     std::string_view text(std::uint32_t number) const {
         return std::string_view(texts_).substr(ends_[number] - lengthOf(number), lengthOf(number));
     }
@@ -25,7 +27,7 @@ public:
 
 private:
     std::size_t lengthOf(std::uint32_t number) const { return ends_[number] - (number == 0 ? 0 : ends_[number - 1]); }
-    void grow();
+    void grow(std::size_t slots);
 
     std::string texts_;
     std::vector<std::size_t> ends_;    // where each text ends in texts_

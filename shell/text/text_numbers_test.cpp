@@ -43,5 +43,24 @@ TEST(TextNumbers, KeepsEveryTextFoundAsTheTableGrows) {
     EXPECT_TRUE(numbers.number("key-50000").isNew);
 }
 
+TEST(TextNumbers, RoomTakenAheadChangesNoNumber) {
+    // Room taken before any text, among the first texts, and below what is already held.
+    for (const int reserveAt : {0, 100, 3000}) {
+        TextNumbers numbers;
+        for (int i = 0; i < 3000; ++i) {
+            if (i == reserveAt) numbers.reserve(reserveAt == 3000 ? 10 : 5000, 12);
+            ASSERT_TRUE(numbers.number("key-" + std::to_string(i)).isNew) << reserveAt << " " << i;
+        }
+        if (reserveAt == 3000) numbers.reserve(10, 12);
+        for (int i = 0; i < 3000; ++i) {
+            const TextNumbers::Found found = numbers.number("key-" + std::to_string(i));
+            ASSERT_FALSE(found.isNew) << reserveAt << " " << i;
+            ASSERT_EQ(found.number, static_cast<std::uint32_t>(i));
+            ASSERT_EQ(numbers.text(found.number), "key-" + std::to_string(i));
+        }
+        EXPECT_EQ(numbers.number("key-3000").number, 3000u) << reserveAt;
+    }
+}
+
 }  // namespace
 }  // namespace tavelune::shell

@@ -1,5 +1,6 @@
 #include "school/screens/payments/line_names.hpp"
 
+#include <algorithm>
 #include <tuple>
 
 #include "school/shared/formatting.hpp"
@@ -34,15 +35,31 @@ LineNames::LineNames(storage::Connection& connection, const Json& yearId, bool w
     if (!wholeYear_) return;
     connection_.eachRow(enrolmentsSql("e.academic_year_id=$1"), Json::array({yearId_}),
                         [&](const storage::RowView& row) { keepEnrolment(row); });
+    if (enrolments_.empty()) return;
+    const auto [lowest, highest] = std::minmax_element(enrolments_.begin(), enrolments_.end(),
+                                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    // At most four slots per enrolment: ids far apart keep to the hash look-up.
+    const auto span = static_cast<std::uint64_t>(highest->first) - static_cast<std::uint64_t>(lowest->first);
+    if (span >= 4 * enrolments_.size() + 64) return;
+    lowestId_ = lowest->first;
+    byIdFromLowest_.assign(span + 1, nullptr);
+    // The map's entries stay where they are as it grows, so these stay valid.
+    for (const auto& [id, enrolment] : enrolments_) {
+        byIdFromLowest_[static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(lowestId_)] = enrolment ? &*enrolment : nullptr;
+    }
 }
 
 void LineNames::keepEnrolment(const storage::RowView& row) {
-    enrolments_[row.integer(0)] = Enrolment{columnJson(row, 1), columnJson(row, 2)};
+    enrolments_[row.integer(0)] = Enrolment{columnJson(row, 1), columnJson(row, 2), read_++};
 }
 
 const LineNames::Enrolment* LineNames::enrolment(const storage::RowView& row, int column) {
     const std::optional<std::int64_t> id = idIn(row, column);
     if (!id) return nullptr;
+    if (*id >= lowestId_) {
+        const std::uint64_t slot = static_cast<std::uint64_t>(*id) - static_cast<std::uint64_t>(lowestId_);
+        if (slot < byIdFromLowest_.size() && byIdFromLowest_[slot]) return byIdFromLowest_[slot];
+    }
     auto found = enrolments_.find(*id);
     if (found == enrolments_.end() && wholeYear_ && !otherYearsRead_) {
         // A line of the year on an enrolment of another year: those of every such line, at once

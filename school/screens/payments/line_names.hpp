@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "storage/connection.hpp"
 
@@ -20,6 +21,7 @@ public:
     struct Enrolment {
         std::string student;
         std::string className;
+        std::size_t number = 0;  // 0, 1, 2… in the order the enrolments were read
     };
 
     // Reads every enrolment of the year at once when `wholeYear` (and those of other years that the
@@ -38,6 +40,12 @@ private:
     using Names = std::unordered_map<std::int64_t, Json>;  // null when the row is missing
     void keepEnrolment(const storage::RowView& row);
     const Json& nameIn(Names& names, const char* table, const storage::RowView& row, int column);
+
+    // The year's enrolments by id less the lowest, when their ids are close together (they mostly
+    // are): one read of memory per line rather than a hash look-up. Null for any other id.
+    std::vector<const Enrolment*> byIdFromLowest_;
+    std::int64_t lowestId_ = 0;
+    std::size_t read_ = 0;
 
     storage::Connection& connection_;
     Json yearId_;

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "school/screens/payments/payments_test_school.hpp"
@@ -132,6 +134,38 @@ TEST_F(PaymentsLists, AReceiptHoldsExactlyTheRowsOfItsKey) {
     const Json receipts = ok("payments.receipts", {{"yearId", year}});
     EXPECT_EQ(field(receipts, "receipt_key"), Json(keys));
     for (const Json& summary : receipts) EXPECT_EQ(summary["amount"], amounts[summary["receipt_key"]]) << summary["receipt_key"];
+}
+
+// Each line is named after its own enrolment's pupil and class, whether the year's enrolment ids
+// lie close together or far apart, and for a line on an enrolment of another year.
+TEST_F(PaymentsLists, NamesEachReceiptAfterItsOwnEnrolment) {
+    for (const std::int64_t gap : {std::int64_t{1}, std::int64_t{1000000}}) {
+        const std::int64_t pupil = school.pupil("M9" + std::to_string(gap), "Zafy", "Lova " + std::to_string(gap));
+        const std::int64_t far = insert("INSERT INTO enrollments (id,academic_year_id,student_id,class_id,enrollment_date) "
+                                        "VALUES ((SELECT MAX(id) FROM enrollments)+$1,$2,$3,$4,'2025-09-01')",
+                                        Json::array({gap, year, pupil, classB}));
+        std::map<std::string, std::pair<std::string, std::string>> expected;
+        for (const auto& [enrolment, student, className] :
+             std::vector<std::tuple<std::int64_t, std::string, std::string>>{{hery, "Rakoto Hery", "6e A"},
+                                                                             {soa, "Rabe Soa", "5e B"},
+                                                                             {far, "Zafy Lova " + std::to_string(gap), "5e B"},
+                                                                             {oldHery, "Rakoto Hery", "CM2"}}) {
+            const std::string batch = "G" + std::to_string(gap) + "-" + std::to_string(enrolment);
+            insert("INSERT INTO payments (academic_year_id,enrollment_id,batch_id,payment_date,amount) VALUES ($1,$2,$3,'2025-11-02',1000)",
+                   Json::array({year, enrolment, batch}));
+            expected[batch] = {student, className};
+        }
+        const Json receipts = ok("payments.receipts", {{"yearId", year}});
+        std::size_t named = 0;
+        for (const Json& receipt : receipts) {
+            const auto found = expected.find(receipt["receipt_key"].get<std::string>());
+            if (found == expected.end()) continue;
+            ++named;
+            EXPECT_EQ(receipt["student"], found->second.first) << gap << " " << found->first;
+            EXPECT_EQ(receipt["class_name"], found->second.second) << gap << " " << found->first;
+        }
+        EXPECT_EQ(named, expected.size()) << gap;
+    }
 }
 
 TEST_F(PaymentsLists, ListsTheYearsClassesPupilsAndFeeTypes) {

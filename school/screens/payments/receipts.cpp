@@ -152,6 +152,13 @@ struct ReceiptTotal {
     std::vector<std::uint32_t> laterLabels;
 };
 
+// How many lines the year's list reads (a receipt has one or more), counted on the year's index.
+std::size_t yearLineCount(storage::Connection& connection, const Json& yearId) {
+    const Json counted = connection.select("SELECT COUNT(*) AS lines FROM payments WHERE academic_year_id=$1", Json::array({yearId}));
+    const Json& lines = counted.empty() ? Json() : counted[0]["lines"];
+    return lines.is_number_integer() && lines.get<std::int64_t>() > 0 ? static_cast<std::size_t>(lines.get<std::int64_t>()) : 0;
+}
+
 }  // namespace
 
 std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
@@ -161,7 +168,7 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     // The summary's keys, in order; the values of the last seven repeat from receipt to receipt
     // (a year has a few classes, dates and labels for thousands of receipts): each is written once.
     enum Key { AmountKey, CategoriesKey, ClassKey, IdKey, MethodKey, OperatorKey, DateKey, ReceiptKeyKey,
-               ReceiptNumberKey, ReferenceKey, StudentKey };
+               ReceiptNumberKey, ReferenceKey, StudentKey, kKeyCount };
     shell::PackedRows out({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date",
                            "receipt_key", "receipt_number", "reference", "student"},
                           {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"});
@@ -171,7 +178,7 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     struct SharedNames {
         std::int64_t student = -1, className = -1;
     };
-    std::unordered_map<const LineNames::Enrolment*, SharedNames> sharedOfEnrolment;
+    std::vector<SharedNames> sharedOfEnrolment;  // by the enrolment's number
     // Summaries come in the order of their first (newest) line, and besides "amount" and
     // "categories" their values are that line's: those are written at once, column by column.
     std::vector<ReceiptTotal> totals;
@@ -182,6 +189,19 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
     // lines' enrolments and categories are read in the same transaction, so that they match the lines.
     db.readTogether([&](storage::Connection& connection) {
         LineNames names(connection, yearId, receiptKey.empty());
+        if (receiptKey.empty()) {
+            // The year's tens of thousands of summaries take their room at once, rather than
+            // having their columns copied again at each doubling. Bytes per summary, generous for
+            // each column (a key is a batch's UUID, a receipt number "REC-", a date and a number).
+            const std::size_t lines = yearLineCount(connection, yearId);
+            for (std::size_t key = 0; key < kKeyCount; ++key) out.values(key).reserve(lines * 4);
+            out.values(AmountKey).reserve(lines * 10);
+            out.values(IdKey).reserve(lines * 8);
+            out.values(ReceiptKeyKey).reserve(lines * 40);
+            out.values(ReceiptNumberKey).reserve(lines * 24);
+            receipts.reserve(lines, 40);
+            totals.reserve(lines);
+        }
         connection.eachRow(yearLinesSql(receiptKey), paymentParams(yearId, receiptKey), [&](const storage::RowView& row) {
             const LineNames::Enrolment* enrolment = names.enrolment(row, Enrolment);
             if (!enrolment) return;
@@ -194,12 +214,13 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                                                         : receipts.number(key);
             if (found.isNew) {
                 totals.push_back({0, label, {}});
-                auto [shared, isNew] = sharedOfEnrolment.try_emplace(enrolment);
-                if (isNew) {
-                    shared->second.student = out.share(SharedStudent, enrolment->student);
-                    shared->second.className = out.share(SharedClass, enrolment->className);
+                if (sharedOfEnrolment.size() <= enrolment->number) sharedOfEnrolment.resize(enrolment->number + 1);
+                SharedNames& shared = sharedOfEnrolment[enrolment->number];
+                if (shared.student < 0) {
+                    shared.student = out.share(SharedStudent, enrolment->student);
+                    shared.className = out.share(SharedClass, enrolment->className);
                 }
-                out.values(ClassKey).integer(shared->second.className);
+                out.values(ClassKey).integer(shared.className);
                 out.values(IdKey).column(row, Id);
                 out.values(MethodKey).integer(out.shareCell(SharedMethod, row, Method));
                 out.values(OperatorKey).integer(out.shareCell(SharedOperator, row, MobileOperator));
@@ -207,7 +228,7 @@ std::string receiptSummaries(storage::Database& db, const Json& yearId, const st
                 receipt.writeTo(out.values(ReceiptKeyKey));
                 out.values(ReceiptNumberKey).column(row, ReceiptNumber);
                 out.values(ReferenceKey).integer(out.shareCell(SharedReference, row, Reference));
-                out.values(StudentKey).integer(shared->second.student);
+                out.values(StudentKey).integer(shared.student);
             } else {
                 totals[found.number].laterLabels.push_back(label);
             }
