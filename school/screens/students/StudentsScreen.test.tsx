@@ -227,15 +227,21 @@ describe("StudentsScreen", () => {
     expect(first.querySelector<HTMLElement>("tr.row-spacer")?.style.height).toBe(`${200 * pupilRowHeight}px`);
   });
 
+  // Twelve classes of five pupils each, registration numbers "M-<class>-<pupil>".
+  const twelveClassesOfFivePupils = () => {
+    const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, academic_year_id: 1, name: `Classe ${c + 1}` }));
+    host.on("students.classes", many);
+    host.on("students.list", many.flatMap((schoolClass, c) =>
+      Array.from({ length: 5 }, (_, i) => pupil({ id: 100 * (c + 1) + i, enrollment_id: 100 * (c + 1) + i,
+        registration_number: `M-${c}-${i}`, class_id: schoolClass.id, class_name: schoolClass.name }))));
+    return many;
+  };
+
   it("draws first the open folders of a search that fill a view, the others as the list's end nears the view", async () => {
     watchesGone();
     vi.stubGlobal("IntersectionObserver", FakeObserver);
     try {
-      const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, academic_year_id: 1, name: `Classe ${c + 1}` }));
-      host.on("students.classes", many);
-      host.on("students.list", many.flatMap((schoolClass, c) =>
-        Array.from({ length: 5 }, (_, i) => pupil({ id: 100 * (c + 1) + i, enrollment_id: 100 * (c + 1) + i,
-          registration_number: `M-${c}-${i}`, class_id: schoolClass.id, class_name: schoolClass.name }))));
+      const many = twelveClassesOfFivePupils();
       await show(screenProps({ actualActiveYear: open }));
       // Closed, six folders at a time.
       expect(folderNames()).toHaveLength(6);
@@ -254,11 +260,7 @@ describe("StudentsScreen", () => {
     watchesGone();
     vi.stubGlobal("IntersectionObserver", FakeObserver);
     try {
-      const many = Array.from({ length: 12 }, (_, c) => ({ id: 60 + c, academic_year_id: 1, name: `Classe ${c + 1}` }));
-      host.on("students.classes", many);
-      host.on("students.list", many.flatMap((schoolClass, c) =>
-        Array.from({ length: 5 }, (_, i) => pupil({ id: 100 * (c + 1) + i, enrollment_id: 100 * (c + 1) + i,
-          registration_number: `M-${c}-${i}`, class_id: schoolClass.id, class_name: schoolClass.name }))));
+      const many = twelveClassesOfFivePupils();
       await show(screenProps({ actualActiveYear: open }));
       const box = document.querySelector(".student-folders") as HTMLElement;
       const top = window.innerHeight / 2;
