@@ -15,7 +15,7 @@
 //
 // Options of startApp: { dataHome, env, args, waitReady = true }.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve, dirname } from "node:path";
 import { createServer } from "node:net";
@@ -100,8 +100,21 @@ export async function startDriver(env, target) {
   };
 }
 
+// Every data folder made here is removed when the test file or benchmark ends: the large school's
+// copies alone take hundreds of megabytes each.
+const madeDataHomes = [];
+process.on("exit", () => {
+  for (const home of madeDataHomes) {
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 3 });
+    } catch {}
+  }
+});
+
 export function newDataHome() {
-  return mkdtempSync(join(tmpdir(), "tavelune-e2e-"));
+  const home = mkdtempSync(join(tmpdir(), "tavelune-e2e-"));
+  madeDataHomes.push(home);
+  return home;
 }
 
 // The program is started by us (so its exit status is ours to read) with the inspector server
