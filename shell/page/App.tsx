@@ -67,7 +67,6 @@ export function App({ start, predrawn = false }: { start?: Promise<StartAnswer>;
   // screen before it.
   const [early] = useState(() => (start ? settledStart(start) : undefined));
   const [ready, setReady] = useState(early !== undefined);
-  const [signInDrawn] = useState(predrawn);
   const [fatalError, setFatalError] = useState("");
   const [user, setUser] = useState<SessionUser | null>(null);
   const [currentModule, setCurrentModule] = useState("dashboard");
@@ -94,7 +93,7 @@ export function App({ start, predrawn = false }: { start?: Promise<StartAnswer>;
     markPageLive();
     if (early) {
       applyStartLooks(early);
-      if (early.notice && signInDrawn) setToast({ message: early.notice, type: "error" });
+      if (early.notice && predrawn) setToast({ message: early.notice, type: "error" });
       return;
     }
     let cancelled = false;
@@ -115,7 +114,7 @@ export function App({ start, predrawn = false }: { start?: Promise<StartAnswer>;
     return () => {
       cancelled = true;
     };
-  }, [start, early, signInDrawn, setViewedYear]);
+  }, [start, early, predrawn, setViewedYear]);
 
   useEffect(() => (ready ? afterNextFrame(() => void loadModuleView().catch(() => {})) : undefined), [ready]);
 
@@ -176,12 +175,12 @@ export function App({ start, predrawn = false }: { start?: Promise<StartAnswer>;
 
   if (fatalError) return <FatalScreen error={fatalError} />;
   // A pre-drawn sign-in screen stays while the start is under way, in place of the loading screen.
-  if (!ready && !signInDrawn) return <LoadingScreen />;
+  if (!ready && !predrawn) return <LoadingScreen />;
   if (!user || !screenProps) {
     return (
       <>
         <LoginScreen
-          predrawn={signInDrawn}
+          predrawn={predrawn}
           startUnderWay={ready ? undefined : start}
           onLogin={(signedIn) => {
             setUser(signedIn);
