@@ -24,9 +24,25 @@ std::string text(const Json& args, const char* key) {
 
 Json valueOrNull(const Json& args, const char* key) { return args.contains(key) ? args[key] : Json(nullptr); }
 
+// The most receipts a first view asks before the whole year: a few screens of the table.
+constexpr std::int64_t kMostNewestReceipts = 1000;
+
+// The count of newest receipts: a whole number from 1 to kMostNewestReceipts, given as a number;
+// anything else is refused with the same sentence.
+shell::ArgRule newestCountRule() {
+    const shell::ArgRule inRange = shell::rule::count("Nombre de reçus", 1, kMostNewestReceipts);
+    const std::string refusal = "Nombre de reçus : saisissez un nombre entier de 1 à " + std::to_string(kMostNewestReceipts) + ".";
+    return [inRange, refusal](const Json& value) { return value.is_number() ? inRange(value) : refusal; };
+}
+
 Json year(const Json& args) { return Json::array({args["yearId"]}); }
 
+// The year's receipts, or only its `newest` ones (the first of the same list, drawn before the
+// whole year arrives).
 std::string listReceipts(const Json& args, CommandEnv& env) {
+    if (args.contains("newest") && !args["newest"].is_null()) {
+        return newestReceiptSummaries(env.db, args["yearId"], args["newest"].get<std::size_t>());
+    }
     return receiptSummaries(env.db, args["yearId"]);
 }
 
@@ -112,7 +128,10 @@ Json createFeeTypeCommand(const Json& args, CommandEnv& env) {
 
 void registerPaymentsCommands(shell::CommandTable& table) {
     const std::vector<shell::ArgSpec> byYear = {arg::integer("yearId")};
-    table.add({"payments.receipts", Access::SignedIn, Runs::Read, byYear, nullptr, nullptr, listReceipts});
+    table.add({"payments.receipts", Access::SignedIn, Runs::Read,
+               {arg::integer("yearId"),
+                arg::optional(arg::any("newest")).with(newestCountRule())},
+               nullptr, nullptr, listReceipts});
     table.add({"payments.receipt", Access::SignedIn, Runs::Read, {arg::integer("yearId"), arg::text("receiptKey")},
                nullptr, nullptr, oneReceipt});
     table.add({"payments.receiptLines", Access::SignedIn, Runs::Read,

@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "school/documents/french_texts.hpp"
@@ -159,103 +161,179 @@ std::size_t yearLineCount(storage::Connection& connection, const Json& yearId) {
     return lines.is_number_integer() && lines.get<std::int64_t>() > 0 ? static_cast<std::size_t>(lines.get<std::int64_t>()) : 0;
 }
 
-}  // namespace
+// The columns of yearLinesSql, by position.
+enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Enrolment,
+              FeeType, LegacyCategory, Activity, Batch };
 
-std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
-    // The columns of yearLinesSql, by position.
-    enum Column { Id, ReceiptNumber, PaymentDate, PeriodMonth, Amount, Method, MobileOperator, Reference, Enrolment,
-                  FeeType, LegacyCategory, Activity, Batch };
+// The summaries of the lines given in list order (yearLinesSql's): a receipt's summary comes at its
+// first (newest) line and holds that line's columns, the labels of all its lines and their sum.
+// Written as packed JSON text.
+class SummaryWriter {
+public:
+    // At most `limit` receipts: the lines of any later one are left out.
+    explicit SummaryWriter(std::size_t limit = std::numeric_limits<std::size_t>::max())
+        : limit_(limit),
+          out_({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date", "receipt_key",
+                "receipt_number", "reference", "student"},
+               {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"}) {}
+
+    // Room for a year of `lines` lines taken at once, rather than having the columns copied again
+    // at each doubling. Bytes per summary, generous for each column (a key is a batch's UUID, a
+    // receipt number "REC-", a date and a number).
+    void reserveFor(std::size_t lines) {
+        for (std::size_t key = 0; key < kKeyCount; ++key) out_.values(key).reserve(lines * 4);
+        out_.values(AmountKey).reserve(lines * 10);
+        out_.values(IdKey).reserve(lines * 8);
+        out_.values(ReceiptKeyKey).reserve(lines * 40);
+        out_.values(ReceiptNumberKey).reserve(lines * 24);
+        receipts_.reserve(lines, 40);
+        totals_.reserve(lines);
+    }
+
+    // A line whose enrolment or pupil is missing is left out, as by the inner joins.
+    void add(const storage::RowView& row, LineNames& names) {
+        const LineNames::Enrolment* enrolment = names.enrolment(row, Enrolment);
+        if (!enrolment) return;
+        const ReceiptKey receipt(row, Batch, Id);
+        const std::string_view key = receipt.text();
+        // A receipt's lines mostly come one after the other: the line before's receipt first.
+        const shell::TextNumbers::Found found = lastReceipt_ && receipts_.text(*lastReceipt_) == key
+                                                    ? shell::TextNumbers::Found{*lastReceipt_, false}
+                                                    : receipts_.number(key);
+        // Receipts take their numbers in the order they come: those past the limit come last.
+        if (found.number >= limit_) return;
+        const std::uint32_t label = labels_.of(names.category(row, FeeType, LegacyCategory, Activity), row, PeriodMonth);
+        if (found.isNew) {
+            totals_.push_back({0, label, {}});
+            writeFirstLine(row, receipt, *enrolment);
+        } else {
+            totals_[found.number].laterLabels.push_back(label);
+        }
+        lastReceipt_ = found.number;
+        totals_[found.number].amount += lineAmount(row, Amount);
+    }
+
+    std::string take() {
+        // Most receipts have one line: the list of one label is shared once per label.
+        std::vector<std::int64_t> sharedSingleLabel;
+        for (const ReceiptTotal& total : totals_) {
+            std::int64_t shared = -1;
+            if (total.laterLabels.empty() && total.firstLabel < sharedSingleLabel.size()) shared = sharedSingleLabel[total.firstLabel];
+            if (shared < 0) {
+                scratch_.clear();
+                scratch_.beginArray().written(labels_.text(total.firstLabel));
+                for (const std::uint32_t label : total.laterLabels) scratch_.written(labels_.text(label));
+                shared = out_.share(Categories, scratch_.endArray().text());
+                if (total.laterLabels.empty()) {
+                    if (sharedSingleLabel.size() <= total.firstLabel) sharedSingleLabel.resize(total.firstLabel + 1, -1);
+                    sharedSingleLabel[total.firstLabel] = shared;
+                }
+            }
+            out_.values(CategoriesKey).integer(shared);
+            out_.values(AmountKey).real(total.amount);
+        }
+        out_.rowsWritten(totals_.size());
+        return out_.take();
+    }
+
+private:
     // The summary's keys, in order; the values of the last seven repeat from receipt to receipt
     // (a year has a few classes, dates and labels for thousands of receipts): each is written once.
     enum Key { AmountKey, CategoriesKey, ClassKey, IdKey, MethodKey, OperatorKey, DateKey, ReceiptKeyKey,
                ReceiptNumberKey, ReferenceKey, StudentKey, kKeyCount };
-    shell::PackedRows out({"amount", "categories", "class_name", "id", "method", "mobile_operator", "payment_date",
-                           "receipt_key", "receipt_number", "reference", "student"},
-                          {"categories", "class_name", "method", "mobile_operator", "payment_date", "reference", "student"});
     enum Shared { Categories, SharedClass, SharedMethod, SharedOperator, SharedDate, SharedReference, SharedStudent };
-    shell::JsonText scratch;
     // A pupil's and a class's index, made once per enrolment.
     struct SharedNames {
         std::int64_t student = -1, className = -1;
     };
-    std::vector<SharedNames> sharedOfEnrolment;  // by the enrolment's number
-    // Summaries come in the order of their first (newest) line, and besides "amount" and
-    // "categories" their values are that line's: those are written at once, column by column.
-    std::vector<ReceiptTotal> totals;
-    shell::TextNumbers receipts;  // a receipt's number is its place in `totals`
-    std::optional<std::uint32_t> lastReceipt;
-    LineLabels labels;
+
+    // Besides "amount" and "categories", a summary's values are its first line's: those are
+    // written at once, column by column.
+    void writeFirstLine(const storage::RowView& row, const ReceiptKey& receipt, const LineNames::Enrolment& enrolment) {
+        if (sharedOfEnrolment_.size() <= enrolment.number) sharedOfEnrolment_.resize(enrolment.number + 1);
+        SharedNames& shared = sharedOfEnrolment_[enrolment.number];
+        if (shared.student < 0) {
+            shared.student = out_.share(SharedStudent, enrolment.student);
+            shared.className = out_.share(SharedClass, enrolment.className);
+        }
+        out_.values(ClassKey).integer(shared.className);
+        out_.values(IdKey).column(row, Id);
+        out_.values(MethodKey).integer(out_.shareCell(SharedMethod, row, Method));
+        out_.values(OperatorKey).integer(out_.shareCell(SharedOperator, row, MobileOperator));
+        out_.values(DateKey).integer(out_.shareCell(SharedDate, row, PaymentDate));
+        receipt.writeTo(out_.values(ReceiptKeyKey));
+        out_.values(ReceiptNumberKey).column(row, ReceiptNumber);
+        out_.values(ReferenceKey).integer(out_.shareCell(SharedReference, row, Reference));
+        out_.values(StudentKey).integer(shared.student);
+    }
+
+    std::size_t limit_;
+    shell::PackedRows out_;
+    shell::JsonText scratch_;
+    std::vector<SharedNames> sharedOfEnrolment_;  // by the enrolment's number
+    std::vector<ReceiptTotal> totals_;
+    shell::TextNumbers receipts_;  // a receipt's number is its place in `totals_`
+    std::optional<std::uint32_t> lastReceipt_;
+    LineLabels labels_;
+};
+
+// The keys of the year's first `count` receipts in list order, read from the newest lines on the
+// year's date index: a first read of a few lines per receipt, more when they held fewer receipts.
+// None when one of them cannot be read by its key alone (a batch that is not a text).
+std::optional<std::vector<std::string>> newestReceiptKeys(storage::Connection& connection, const Json& yearId,
+                                                          std::size_t count, LineNames& names) {
+    for (std::size_t lines = count * 4;; lines *= 4) {
+        std::vector<std::string> keys;
+        std::unordered_set<std::string, shell::TextHash, std::equal_to<>> met;
+        std::size_t read = 0;
+        bool readable = true;
+        connection.eachRow(yearLinesSql({}) + " LIMIT $2", Json::array({yearId, static_cast<std::int64_t>(lines)}), [&](const storage::RowView& row) {
+            ++read;
+            if (keys.size() >= count || !readable || !names.enrolment(row, Enrolment)) return;
+            const ReceiptKey receipt(row, Batch, Id);
+            const std::string_view key = receipt.text();
+            if (key.empty()) readable = false;
+            else if (met.find(key) == met.end()) keys.push_back(*met.emplace(key).first);
+        });
+        if (!readable) return std::nullopt;
+        if (keys.size() >= count || read < lines) return keys;
+    }
+}
+
+}  // namespace
+
+std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey) {
+    SummaryWriter summaries;
     // Rows are read as they come rather than built as a list of objects first; the names of the
     // lines' enrolments and categories are read in the same transaction, so that they match the lines.
     db.readTogether([&](storage::Connection& connection) {
         LineNames names(connection, yearId, receiptKey.empty());
-        if (receiptKey.empty()) {
-            // The year's tens of thousands of summaries take their room at once, rather than
-            // having their columns copied again at each doubling. Bytes per summary, generous for
-            // each column (a key is a batch's UUID, a receipt number "REC-", a date and a number).
-            const std::size_t lines = yearLineCount(connection, yearId);
-            for (std::size_t key = 0; key < kKeyCount; ++key) out.values(key).reserve(lines * 4);
-            out.values(AmountKey).reserve(lines * 10);
-            out.values(IdKey).reserve(lines * 8);
-            out.values(ReceiptKeyKey).reserve(lines * 40);
-            out.values(ReceiptNumberKey).reserve(lines * 24);
-            receipts.reserve(lines, 40);
-            totals.reserve(lines);
-        }
-        connection.eachRow(yearLinesSql(receiptKey), paymentParams(yearId, receiptKey), [&](const storage::RowView& row) {
-            const LineNames::Enrolment* enrolment = names.enrolment(row, Enrolment);
-            if (!enrolment) return;
-            const std::uint32_t label = labels.of(names.category(row, FeeType, LegacyCategory, Activity), row, PeriodMonth);
-            const ReceiptKey receipt(row, Batch, Id);
-            const std::string_view key = receipt.text();
-            // A receipt's lines mostly come one after the other: the line before's receipt first.
-            const shell::TextNumbers::Found found = lastReceipt && receipts.text(*lastReceipt) == key
-                                                        ? shell::TextNumbers::Found{*lastReceipt, false}
-                                                        : receipts.number(key);
-            if (found.isNew) {
-                totals.push_back({0, label, {}});
-                if (sharedOfEnrolment.size() <= enrolment->number) sharedOfEnrolment.resize(enrolment->number + 1);
-                SharedNames& shared = sharedOfEnrolment[enrolment->number];
-                if (shared.student < 0) {
-                    shared.student = out.share(SharedStudent, enrolment->student);
-                    shared.className = out.share(SharedClass, enrolment->className);
-                }
-                out.values(ClassKey).integer(shared.className);
-                out.values(IdKey).column(row, Id);
-                out.values(MethodKey).integer(out.shareCell(SharedMethod, row, Method));
-                out.values(OperatorKey).integer(out.shareCell(SharedOperator, row, MobileOperator));
-                out.values(DateKey).integer(out.shareCell(SharedDate, row, PaymentDate));
-                receipt.writeTo(out.values(ReceiptKeyKey));
-                out.values(ReceiptNumberKey).column(row, ReceiptNumber);
-                out.values(ReferenceKey).integer(out.shareCell(SharedReference, row, Reference));
-                out.values(StudentKey).integer(shared.student);
-            } else {
-                totals[found.number].laterLabels.push_back(label);
-            }
-            lastReceipt = found.number;
-            totals[found.number].amount += lineAmount(row, Amount);
-        });
+        if (receiptKey.empty()) summaries.reserveFor(yearLineCount(connection, yearId));
+        connection.eachRow(yearLinesSql(receiptKey), paymentParams(yearId, receiptKey),
+                           [&](const storage::RowView& row) { summaries.add(row, names); });
     });
-    // Most receipts have one line: the list of one label is shared once per label.
-    std::vector<std::int64_t> sharedSingleLabel;
-    for (const ReceiptTotal& total : totals) {
-        std::int64_t shared = -1;
-        if (total.laterLabels.empty() && total.firstLabel < sharedSingleLabel.size()) shared = sharedSingleLabel[total.firstLabel];
-        if (shared < 0) {
-            scratch.clear();
-            scratch.beginArray().written(labels.text(total.firstLabel));
-            for (const std::uint32_t label : total.laterLabels) scratch.written(labels.text(label));
-            shared = out.share(Categories, scratch.endArray().text());
-            if (total.laterLabels.empty()) {
-                if (sharedSingleLabel.size() <= total.firstLabel) sharedSingleLabel.resize(total.firstLabel + 1, -1);
-                sharedSingleLabel[total.firstLabel] = shared;
-            }
+    return summaries.take();
+}
+
+std::string newestReceiptSummaries(storage::Database& db, const Json& yearId, std::size_t count) {
+    SummaryWriter summaries(count);
+    db.readTogether([&](storage::Connection& connection) {
+        LineNames names(connection, yearId, false);
+        const std::optional<std::vector<std::string>> keys = newestReceiptKeys(connection, yearId, count, names);
+        if (!keys) {
+            LineNames yearNames(connection, yearId, true);
+            connection.eachRow(yearLinesSql({}), paymentParams(yearId, {}),
+                               [&](const storage::RowView& row) { summaries.add(row, yearNames); });
+            return;
         }
-        out.values(CategoriesKey).integer(shared);
-        out.values(AmountKey).real(total.amount);
-    }
-    out.rowsWritten(totals.size());
-    return out.take();
+        // A receipt's lines need not share one date: each receipt is read whole by its key, in
+        // list order, so that its labels and amount count every line.
+        for (const std::string& key : *keys) {
+            connection.eachRow(yearLinesSql(key), paymentParams(yearId, key),
+                               [&](const storage::RowView& row) { summaries.add(row, names); });
+        }
+    });
+    return summaries.take();
 }
 
 Json receiptLines(storage::Database& db, const Json& yearId, const std::string& receiptKey) {

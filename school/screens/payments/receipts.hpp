@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "storage/database.hpp"
@@ -22,6 +23,10 @@ Json paymentLines(storage::Database& db, const Json& yearId, const std::string& 
 // that the year's list carries only what its table shows.
 // Written as JSON text, straight from the rows: the year's list is the longest the screens load.
 std::string receiptSummaries(storage::Database& db, const Json& yearId, const std::string& receiptKey = {});
+
+// The first `count` summaries of the year's list, as receiptSummaries writes them, without reading
+// the whole year: the newest lines name the receipts, then each receipt's lines are read by its key.
+std::string newestReceiptSummaries(storage::Database& db, const Json& yearId, std::size_t count);
 
 // One receipt's lines {id, label, amount}, newest first, labelled as in its summary's `categories`;
 // empty for an unknown key.
