@@ -5,6 +5,7 @@ import { academicYear, installFakeHost, screenProps, type FakeHost } from "../ye
 import { formatAriary } from "../../../shell/kit";
 import { PaymentsScreen } from "./PaymentsScreen";
 import { receiptRowHeight } from "./ReceiptsTable";
+import { newestReceiptsCount } from "./useReceipts";
 import type { FeeTypeRow, MonthRow, PaymentChoice, PaymentClass, PaymentPupil, ReceiptLine, ReceiptSummary } from "./paymentTypes";
 
 const open = academicYear(1, "2025–2026", { is_active: 1, end_date: "2025-12-31" });
@@ -86,11 +87,14 @@ type ReceiptFixture = ReceiptSummary & { lines: ReceiptLine[] };
 
 // Answers the year's receipts without their lines, and each receipt's lines by its key.
 function serveReceipts(list: ReceiptFixture[]) {
-  host.on("payments.receipts", list.map(({ lines: _lines, ...summary }) => summary));
+  const summaries = list.map(({ lines: _lines, ...summary }) => summary);
+  host.on("payments.receipts", (args) => (typeof args.newest === "number" ? summaries.slice(0, args.newest) : summaries));
   host.on("payments.receiptLines", (args) => list.find((row) => row.receipt_key === args.receiptKey)?.lines ?? []);
 }
 
 let host: FakeHost;
+// The loads of the whole year, apart from the reads of its newest receipts.
+const wholeYearLoads = () => host.callsOf("payments.receipts").filter((args) => args.newest === undefined);
 beforeEach(() => {
   host = installFakeHost();
   serveReceipts(receipts);
@@ -141,7 +145,8 @@ async function openFormFor(pupilId: string) {
 describe("PaymentsScreen", () => {
   it("shows the tiles, the fee catalogue and the year's receipts with their total", async () => {
     await show(screenProps({ actualActiveYear: open }));
-    for (const name of ["payments.receipts", "payments.classes", "payments.pupils", "payments.feeTypes"]) {
+    expect(host.callsOf("payments.receipts")).toEqual([{ yearId: 1, newest: newestReceiptsCount }, { yearId: 1 }]);
+    for (const name of ["payments.classes", "payments.pupils", "payments.feeTypes"]) {
       expect(host.callsOf(name)).toEqual([{ yearId: 1 }]);
     }
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Paiements frais de scolarités");
@@ -225,7 +230,7 @@ describe("PaymentsScreen", () => {
 
   it("keeps a closed year readable and a missing year empty", async () => {
     await show(screenProps({ actualActiveYear: open, viewedYear: closed }));
-    expect(host.callsOf("payments.receipts")).toEqual([{ yearId: 3 }]);
+    expect(host.callsOf("payments.receipts")).toEqual([{ yearId: 3, newest: newestReceiptsCount }, { yearId: 3 }]);
     expect(screen.getByText("Année 2024–2025 clôturée : consultation uniquement.")).toBeInTheDocument();
     expect(action("Types de frais")).toBeDisabled();
     expect(action("Nouveau paiement")).toBeDisabled();
@@ -391,13 +396,13 @@ describe("PaymentsScreen", () => {
     await waitFor(() => expect(texts(".receipts-table tbody code")).toEqual(["REC-20251003-000042", "REC-NEW", "REC-ANCIEN-3"]));
     await waitFor(() => expect(texts(".receipt-lines tbody tr")).toEqual(["Football5.000 Ar"]));
     expect(host.callsOf("payments.receipt")).toEqual([{ yearId: 1, receiptKey: "b-new" }]);
-    expect(host.callsOf("payments.receipts")).toHaveLength(1);
+    expect(wholeYearLoads()).toHaveLength(1);
     const merged = { rows: tableRows(), stats: texts(".stats-grid"), total: texts(".receipts-table tfoot td") };
     await userEvent.click(within(dialog()).getByText("Fermer", { selector: "button" }));
 
     // Any other refresh loads the whole year again, and shows the same.
     rerender(<PaymentsScreen {...props} refreshKey={2} />);
-    await waitFor(() => expect(host.callsOf("payments.receipts")).toHaveLength(2));
+    await waitFor(() => expect(wholeYearLoads()).toHaveLength(2));
     await waitFor(() => expect(screen.queryByText("Chargement…")).toBeNull());
     expect({ rows: tableRows(), stats: texts(".stats-grid"), total: texts(".receipts-table tfoot td") }).toEqual(merged);
   });
@@ -415,7 +420,7 @@ describe("PaymentsScreen", () => {
     await waitFor(() => expect(props.refresh).toHaveBeenCalled());
     rerender(<PaymentsScreen {...props} refreshKey={1} />);
     await waitFor(() => expect(texts(".receipts-table tbody code")).toEqual(["REC-NEW", "REC-20251003-000042", "REC-ANCIEN-3"]));
-    expect(host.callsOf("payments.receipts").length).toBeGreaterThan(1);
+    expect(wholeYearLoads().length).toBeGreaterThan(1);
   });
 
   it("keeps the form and its lines when the host refuses the payment", async () => {
@@ -524,5 +529,98 @@ describe("PaymentsScreen", () => {
     expect(screen.queryByRole("button", { name: "Nouveau paiement" })).toBeNull();
     await userEvent.click(screen.getByRole("tab", { name: "Opérations de paiement" }));
     expect(action("Nouveau paiement")).toBeEnabled();
+  });
+});
+
+type Poster = { postMessage: (message: string) => Promise<string> };
+
+// Holds the answers of the whole year's receipts, not those of its newest, until the returned
+// function is called. Each is read when asked (before a payment recorded meanwhile, say) and
+// handed over only then.
+function holdWholeYear(): () => void {
+  const handler = (window as unknown as { webkit: { messageHandlers: { tavelune: Poster } } }).webkit.messageHandlers.tavelune;
+  const post = handler.postMessage;
+  let release = () => {};
+  const released = new Promise<void>((ok) => (release = ok));
+  handler.postMessage = async (message: string) => {
+    const { name, args } = JSON.parse(message) as { name: string; args: Record<string, unknown> };
+    const answer = post(message);
+    if (name === "payments.receipts" && args.newest === undefined) await released;
+    return answer;
+  };
+  return () => act(() => release());
+}
+
+describe("PaymentsScreen while the whole year loads", () => {
+  // More receipts than the newest read ahead, the last ones a pupil's of their own.
+  const year = Array.from({ length: newestReceiptsCount + 5 }, (_, i) =>
+    receipt({ id: 1000 - i, receipt_key: "b-" + i, receipt_number: "REC-" + i, categories: ["Écolage"], amount: 1000,
+      student: i < newestReceiptsCount ? "Rakoto Hery" : "Zafy Lova" }),
+  );
+  const yearTotal = formatAriary(year.length * 1000);
+  const codes = () => texts(".receipts-table tbody code");
+
+  it("draws the newest receipts first, while the tiles, the total and the picker wait for the whole year", async () => {
+    serveReceipts(year);
+    const release = holdWholeYear();
+    await show(screenProps({ actualActiveYear: open }));
+    await waitFor(() => expect(codes()[0]).toBe("REC-0"));
+    expect(codes().slice(0, 3)).toEqual(["REC-0", "REC-1", "REC-2"]);
+    expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", "…"]);
+    expect(texts(".stat-card strong")).toEqual(["0 Ar", "0"]);
+    expect(action("Reçu de paiement")).toBeDisabled();
+
+    release();
+    await waitFor(() => expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", yearTotal]));
+    expect(texts(".stat-card strong")).toEqual([yearTotal, String(year.length)]);
+    expect(codes()[0]).toBe("REC-0");
+    await userEvent.click(action("Reçu de paiement"));
+    expect(texts("option", control("Paiement"))).toHaveLength(year.length);
+  });
+
+  it("shows a search typed early once the whole year is in, with every match", async () => {
+    serveReceipts(year);
+    const release = holdWholeYear();
+    await show(screenProps({ actualActiveYear: open }));
+    await waitFor(() => expect(codes()[0]).toBe("REC-0"));
+    await userEvent.type(screen.getAllByRole("textbox")[1], "zafy");
+    // Among the newest alone there is no match: the list waits rather than saying so.
+    expect(screen.queryByText("Aucun paiement")).toBeNull();
+    expect(screen.getByText("Chargement…")).toBeInTheDocument();
+    expect(codes()).toEqual([]);
+
+    release();
+    const matches = year.slice(newestReceiptsCount).map((row) => row.receipt_number);
+    await waitFor(() => expect(codes()).toEqual(matches));
+    expect(texts(".stat-card strong")).toEqual([formatAriary(5000), "5"]);
+    expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", formatAriary(5000)]);
+  });
+
+  it("shows a receipt recorded while the whole year is on its way, once the year is loaded again", async () => {
+    const props = screenProps({ actualActiveYear: open });
+    const release = holdWholeYear();
+    const { rerender } = render(<PaymentsScreen {...props} />);
+    await waitFor(() => expect(codes()).toEqual(["REC-20251003-000042", "REC-ANCIEN-3"]));
+    await openFormFor("102");
+    await userEvent.click(within(feeCard("Football")).getByRole("button", { name: "Ajouter · 5.000 Ar" }));
+    host.on("payments.record", { batchId: "b-new", receiptNumber: "REC-NEW", lineCount: 1 });
+    const recorded = receipt({ id: 20, receipt_key: "b-new", receipt_number: "REC-NEW", payment_date: "2025-10-04", amount: 5000,
+      categories: ["Football"], lines: [{ id: 20, label: "Football", amount: 5000 }] });
+    host.on("payments.receipt", (args) => (args.receiptKey === "b-new" ? [recorded] : []));
+    serveReceipts([recorded, ...receipts]);
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Enregistrer le paiement" }));
+    await waitFor(() => expect(props.refresh).toHaveBeenCalled());
+    rerender(<PaymentsScreen {...props} refreshKey={1} />);
+    // The newest of the new load already hold it.
+    await waitFor(() => expect(codes()).toEqual(["REC-NEW", "REC-20251003-000042", "REC-ANCIEN-3"]));
+    expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", "…"]);
+
+    // The whole year read before the payment comes too late to count.
+    release();
+    await waitFor(() => expect(texts(".receipts-table tfoot td")).toEqual(["Total affiché", formatAriary(70000)]));
+    expect(codes()).toEqual(["REC-NEW", "REC-20251003-000042", "REC-ANCIEN-3"]);
+    expect(texts(".stat-card strong")).toEqual([formatAriary(70000), "3"]);
+    await waitFor(() => expect(texts(".receipt-lines tbody tr")).toEqual(["Football5.000 Ar"]));
+    expect(wholeYearLoads()).toHaveLength(2);
   });
 });

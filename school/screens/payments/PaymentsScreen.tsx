@@ -51,6 +51,10 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
 
   const writable = year?.status === "open";
   const shown = useMatchingReceipts(receipts.rows, search);
+  // While the whole year is on its way the table draws its newest receipts, unless a search asks
+  // for matches among them all; the tiles, the total and the picker wait for the whole year.
+  const early = search === "" ? receipts.newest : null;
+  const drawn = early ?? shown;
 
   const openPaymentForm = useCallback(
     (classId?: number, choice?: PaymentChoice) =>
@@ -156,8 +160,8 @@ export function PaymentsScreen({ activeYear: year, refreshKey, refresh, notify }
             onChange={setSearch}
             placeholder="Élève, classe, frais ou référence…"
           />
-          <ListState loading={receipts.loading} empty={shown.length === 0} emptyTitle="Aucun paiement">
-            <ReceiptsTable receipts={shown} />
+          <ListState loading={receipts.loading && !early} empty={drawn.length === 0} emptyTitle="Aucun paiement">
+            <ReceiptsTable receipts={drawn} whole={!early} />
           </ListState>
         </>
       ) : (

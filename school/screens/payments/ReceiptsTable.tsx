@@ -48,9 +48,16 @@ export const receiptRowHeight = 58;
 
 const receiptsHead = ["Reçu", "Date", "Élève", "Classe", "Frais payés", "Mode", "Montant total"];
 
-export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
+export type ReceiptsTableProps = {
+  receipts: ReceiptSummary[];
+  // False while the receipts are only the year's newest: the footer's total then waits for the
+  // whole year.
+  whole?: boolean;
+};
+
+export function ReceiptsTable({ receipts, whole = true }: ReceiptsTableProps) {
   const { ref, onScroll, first, last, before, after } = useRowWindow(receipts.length, receiptRowHeight, receipts);
-  const total = useMemo(() => receiptsTotal(receipts), [receipts]);
+  const total = useMemo(() => (whole ? receiptsTotal(receipts) : null), [receipts, whole]);
 
   return (
     <DataTable
@@ -62,7 +69,13 @@ export function ReceiptsTable({ receipts }: { receipts: ReceiptSummary[] }) {
         <tr>
           <td colSpan={6}>Total affiché</td>
           <td>
-            <strong>{formatAriary(total)}</strong>
+            {total === null ? (
+              <span className="receipts-total-pending" aria-busy="true">
+                …
+              </span>
+            ) : (
+              <strong>{formatAriary(total)}</strong>
+            )}
           </td>
         </tr>
       }

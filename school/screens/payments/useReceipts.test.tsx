@@ -15,7 +15,7 @@ let stored: ReceiptSummary[];
 beforeEach(() => {
   host = installFakeHost();
   stored = [first];
-  host.on("payments.receipts", () => stored);
+  host.on("payments.receipts", (args) => (typeof args.newest === "number" ? stored.slice(0, args.newest) : stored));
   host.on("payments.receipt", (args) => stored.filter((row) => row.receipt_key === args.receiptKey));
 });
 afterEach(() => host.uninstall());
@@ -26,6 +26,8 @@ function setup() {
   });
 }
 
+// The loads of the whole year, apart from the reads of its newest receipts.
+const wholeYearLoads = () => host.callsOf("payments.receipts").filter((args) => args.newest === undefined);
 const keys = (rows: ReceiptSummary[]) => rows.map((row) => row.receipt_key);
 
 // What the screen does once a receipt is written: the receipt read alone, a render of its own
@@ -53,10 +55,10 @@ describe("useReceipts", () => {
       { yearId: 1, receiptKey: "b-2" },
       { yearId: 1, receiptKey: "b-3" },
     ]);
-    expect(host.callsOf("payments.receipts")).toHaveLength(1);
+    expect(wholeYearLoads()).toHaveLength(1);
 
     view.rerender({ refreshKey: 3 });
-    await waitFor(() => expect(host.callsOf("payments.receipts")).toHaveLength(2));
+    await waitFor(() => expect(wholeYearLoads()).toHaveLength(2));
     await waitFor(() => expect(view.result.current.loading).toBe(false));
     expect(keys(view.result.current.rows)).toEqual(["b-3", "b-2", "b-1"]);
   });
@@ -69,6 +71,6 @@ describe("useReceipts", () => {
     await record(view, second, 1);
     await waitFor(() => expect(keys(view.result.current.rows)).toEqual(["b-2", "b-1"]));
     await waitFor(() => expect(view.result.current.loading).toBe(false));
-    expect(host.callsOf("payments.receipts")).toHaveLength(2);
+    expect(wholeYearLoads()).toHaveLength(2);
   });
 });
