@@ -116,6 +116,8 @@ public:
         found.emplace_back("grades.subjects", Json{{"yearId", year_}, {"classId", class_}});
         found.emplace_back("payments.choices", Json{{"yearId", year_}, {"classId", class_}, {"enrollmentId", enrolment_}});
         found.emplace_back("payments.paidMonths", Json{{"yearId", year_}, {"enrollmentId", enrolment_}});
+        // The newest receipts, as the payments screen asks them before the whole year.
+        found.emplace_back("payments.receipts", Json{{"yearId", year_}, {"newest", 40}});
         return found;
     }
 
