@@ -40,11 +40,13 @@ let measuredScale = 1;
 const searchesOnly = process.env.TAVELUNE_BENCH_ONLY === "searches";
 const figures = new Map();
 
-// Prints a figure beside its goal and keeps it under its name for the size being measured.
+// Prints a figure beside its goal and keeps it under its name for the size being measured. A
+// figure of work done in the background, which nobody waits for (goal null), is printed without a
+// verdict, for its growth.
 function report(name, value, goal, unit = "ms") {
   const shown = unit === "ms" ? `${value.toFixed(0).padStart(6)} ms ` : `${value.toFixed(0).padStart(6)} MiB`;
-  const goalText = unit === "ms" ? `(goal ${goal} ms)` : `(goal under ${goal} MiB)`;
-  console.log(`${name.padEnd(40)} ${shown} ${goalText} ${verdict(value, goal)}`);
+  const goalText = goal === null ? "(background)" : unit === "ms" ? `(goal ${goal} ms)` : `(goal under ${goal} MiB)`;
+  console.log(`${name.padEnd(40)} ${shown} ${goalText} ${goal === null ? "" : verdict(value, goal)}`);
   if (!figures.has(name)) figures.set(name, { goal, unit, at: new Map() });
   figures.get(name).at.set(measuredScale, value);
 }
@@ -65,7 +67,7 @@ function printGrowth() {
     const values = scales.map((scale) => (at.has(scale) ? at.get(scale).toFixed(0) : "-").padStart(7)).join(" ");
     const judged = unit !== "ms" || at.get(largest) >= 10;
     const grows = !judged ? "(too short to judge)" : growth <= allowed ? "ok" : "GROWS FASTER";
-    const largestGoal = at.get(largest) <= goal ? "" : `, x${largest} above the goal of ${goal} ${unit}`;
+    const largestGoal = goal === null || at.get(largest) <= goal ? "" : `, x${largest} above the goal of ${goal} ${unit}`;
     console.log(`${name.padEnd(40)} ${values}  ${growth.toFixed(2).padStart(6)} ${grows}${largestGoal}`);
   }
 }
@@ -163,9 +165,12 @@ const otherScreens = sidebarScreens
 
 // The longest answers of the large school's active year (see lists_bench), each asked once to
 // warm up, then `runs` times through the page's own bridge client, from the call to its parsed
-// rows: the median time.
+// rows: the median time. The payments screen draws its table from the year's newest receipts
+// (newestReceiptsCount in its useReceipts) while the whole year comes in the background: the
+// newest are what the user waits for.
 async function listsInPage(app, yearId, pupilSearch) {
   const lists = [
+    ["payments.receipts", { yearId, newest: 40 }],
     ["payments.receipts", { yearId }],
     ["students.choices", { yearId }],
     ["students.list", { yearId }],
@@ -199,6 +204,11 @@ async function listsInPage(app, yearId, pupilSearch) {
     }
     const ms = median(times);
     const search = args.search === undefined ? "" : args.search === pupilSearch ? " (a hundred pupils)" : ` ${JSON.stringify(args.search)}`;
+    if (name === "payments.receipts") {
+      const newest = args.newest !== undefined;
+      report(`${name} ${newest ? "newest" : "whole year"} in the page`, ms, newest ? goalListMs : null);
+      continue;
+    }
     report(`${name}${search} in the page`, ms, goalListMs);
   }
 }
