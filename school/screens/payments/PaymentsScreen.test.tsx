@@ -5,6 +5,7 @@ import { academicYear, installFakeHost, screenProps, type FakeHost } from "../ye
 import { formatAriary } from "../../../shell/kit";
 import { PaymentsScreen } from "./PaymentsScreen";
 import { receiptRowHeight } from "./ReceiptsTable";
+import { holdWholeYear } from "./receiptTestRows";
 import { newestReceiptsCount } from "./useReceipts";
 import type { FeeTypeRow, MonthRow, PaymentChoice, PaymentClass, PaymentPupil, ReceiptLine, ReceiptSummary } from "./paymentTypes";
 
@@ -531,25 +532,6 @@ describe("PaymentsScreen", () => {
     expect(action("Nouveau paiement")).toBeEnabled();
   });
 });
-
-type Poster = { postMessage: (message: string) => Promise<string> };
-
-// Holds the answers of the whole year's receipts, not those of its newest, until the returned
-// function is called. Each is read when asked (before a payment recorded meanwhile, say) and
-// handed over only then.
-function holdWholeYear(): () => void {
-  const handler = (window as unknown as { webkit: { messageHandlers: { tavelune: Poster } } }).webkit.messageHandlers.tavelune;
-  const post = handler.postMessage;
-  let release = () => {};
-  const released = new Promise<void>((ok) => (release = ok));
-  handler.postMessage = async (message: string) => {
-    const { name, args } = JSON.parse(message) as { name: string; args: Record<string, unknown> };
-    const answer = post(message);
-    if (name === "payments.receipts" && args.newest === undefined) await released;
-    return answer;
-  };
-  return () => act(() => release());
-}
 
 describe("PaymentsScreen while the whole year loads", () => {
   // More receipts than the newest read ahead, the last ones a pupil's of their own.

@@ -2,8 +2,8 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeHost, type FakeHost } from "../years/screenTestSupport";
 import type { ReceiptSummary } from "./paymentTypes";
-import { receiptSummary } from "./receiptTestRows";
-import { useReceipts } from "./useReceipts";
+import { holdWholeYear, receiptSummary } from "./receiptTestRows";
+import { newestReceiptsCount, useReceipts } from "./useReceipts";
 
 const first = receiptSummary(1, "2025-10-01");
 const second = receiptSummary(2, "2025-10-02");
@@ -72,5 +72,36 @@ describe("useReceipts", () => {
     await waitFor(() => expect(keys(view.result.current.rows)).toEqual(["b-2", "b-1"]));
     await waitFor(() => expect(view.result.current.loading).toBe(false));
     expect(wholeYearLoads()).toHaveLength(2);
+  });
+});
+
+describe("useReceipts' newest receipts", () => {
+  it("asks them before the whole year and offers them only while the whole year of the same load is on its way", async () => {
+    stored = [third, second, first];
+    let release = holdWholeYear();
+    const view = setup();
+    await waitFor(() => expect(view.result.current.newest).not.toBeNull());
+    expect(host.callsOf("payments.receipts")).toEqual([{ yearId: 1, newest: newestReceiptsCount }, { yearId: 1 }]);
+    expect(keys(view.result.current.newest ?? [])).toEqual(["b-3", "b-2", "b-1"]);
+    expect(view.result.current.loading).toBe(true);
+    expect(view.result.current.rows).toEqual([]);
+
+    await release();
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    expect(view.result.current.newest).toBeNull();
+    expect(keys(view.result.current.rows)).toEqual(["b-3", "b-2", "b-1"]);
+
+    // Another load: the newest of the load before are not offered for it, nor are those of a
+    // read that failed.
+    release = holdWholeYear();
+    host.fail("payments.receipts", "Base de données occupée.");
+    view.rerender({ refreshKey: 1 });
+    await waitFor(() => expect(view.result.current.loading).toBe(true));
+    expect(view.result.current.newest).toBeNull();
+    await release();
+    await waitFor(() => expect(view.result.current.loading).toBe(false));
+    expect(view.result.current.newest).toBeNull();
+    // A failed load keeps the rows of the load before.
+    expect(keys(view.result.current.rows)).toEqual(["b-3", "b-2", "b-1"]);
   });
 });
