@@ -195,6 +195,8 @@ test("long names, large amounts and portrait photos fit every list, tile and fra
     // Payments: the receipts list with its total, the tiles, then the receipt dialog's lines.
     await openModule(app, "Paiements");
     await app.waitFor(".receipts-table .receipt-row");
+    // The rows may come from the year's newest receipts first: the total comes with the whole year.
+    await app.waitFor(".receipts-table tfoot td:last-child strong");
     await checkAtBothSizes(app, problems, "payments", {
       shown: [".receipts-table .receipt-row td:last-child strong", ".receipts-table tfoot td:last-child strong", ".receipts-table tfoot td:first-child"],
       boxes: [".card", ".receipts-table"],
