@@ -263,6 +263,16 @@ async function measureSchool(withPhotos, scale) {
       }
       const ms = median(times);
       report(screen.module, ms, goalScreenMs);
+      if (screen.module === "Paiements") {
+        // The table comes from the year's newest receipts; the whole year follows in the
+        // background, with the footer's total.
+        const whole = [];
+        for (let run = 0; run < runs; run++) {
+          await clickAndWait(app, ".sidebar button", away, idle);
+          whole.push(await clickAndWait(app, ".sidebar button", screen.module, `return !!document.querySelector('.receipts-table tfoot td strong');`));
+        }
+        report("Paiements, to the whole year's total", median(whole), null);
+      }
     }
 
     // The hubs' other tabs, each opened from the hub's first tab.
