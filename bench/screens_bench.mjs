@@ -1,11 +1,14 @@
 // Screens of the large school (bench/large_school.hpp, built by lists_bench) on the real
 // executable under Xvfb, measured inside the page:
 //   - each screen of the side bar and each tab of its hubs, from its click to its rows drawn (goal
-//     300 ms);
+//     300 ms; the payments screen to its first receipt row, drawn from the year's newest receipts,
+//     and, in the background, to the whole year's total);
 //   - a search typed in each search box, to the list drawn again (goal 50 ms; median of 5);
 //   - a receipt saved, to its toast and the updated receipts table (goal 300 ms; median of 5, each
 //     for another pupil);
-//   - the longest lists, from the command in the page to its parsed rows (goal 50 ms; median of 5);
+//   - the longest lists, from the command in the page to its parsed rows (goal 50 ms; median of 5;
+//     the payments screen's newest receipts judged, the whole year it loads after them printed as
+//     background, for its growth);
 //   - the receipt picker and the certificates' pupil picker pressed, to the frame that shows them
 //     (goal 100 ms), and the first key of the grade history search (goal 50 ms);
 //   - the program's resident memory after the heaviest screens and at its peak (goal under 250 MiB).
