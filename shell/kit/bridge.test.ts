@@ -74,6 +74,18 @@ describe("invokeHost", () => {
     expect(fetched).not.toHaveBeenCalled();
   });
 
+  it("rejects in French when the page's process refuses the call", async () => {
+    hostAnswering("\u001fanswer:0123abcd");
+    (window as PageProcessWindow).tavelunePageProcess = {
+      takeAnswer: () => {
+        throw new TypeError("Type error");
+      },
+    };
+    await expect(invokeHost("payments.receipts", { yearId: 1 })).rejects.toThrow(
+      "La réponse de l’application n’a pas pu être lue. Réessayez.",
+    );
+  });
+
   it.each([
     ["a ticket the host no longer has", async () => new Response("", { status: 404 })],
     ["a fetch that fails", async () => Promise.reject(new TypeError("Load failed"))],

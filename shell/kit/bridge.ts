@@ -25,15 +25,19 @@ type PageProcessWindow = Window & { tavelunePageProcess?: AnswerTaker };
 
 const decoder = new TextDecoder();
 
-// By its tag: a buffer made by the page's process need not share this realm's constructor.
+// By its tag, whichever realm made it.
 const isArrayBuffer = (value: unknown): value is ArrayBuffer => Object.prototype.toString.call(value) === "[object ArrayBuffer]";
 
 function takenInPageProcess(taker: AnswerTaker, ticket: string): Promise<string> {
   return new Promise((resolve, reject) => {
-    taker.takeAnswer(ticket, (bytes) => {
-      if (isArrayBuffer(bytes)) resolve(decoder.decode(bytes));
-      else reject(new Error(unreadable));
-    });
+    try {
+      taker.takeAnswer(ticket, (bytes) => {
+        if (isArrayBuffer(bytes)) resolve(decoder.decode(bytes));
+        else reject(new Error(unreadable));
+      });
+    } catch {
+      reject(new Error(unreadable));
+    }
   });
 }
 
