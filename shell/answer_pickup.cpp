@@ -17,7 +17,10 @@ std::string AnswerPickup::leave(std::shared_ptr<const std::string> text) {
 
 std::shared_ptr<const std::string> AnswerPickup::take(std::string_view path) {
     if (!path.starts_with(kPathPrefix)) return nullptr;
-    const std::string_view ticket = path.substr(kPathPrefix.size());
+    return takeTicket(path.substr(kPathPrefix.size()));
+}
+
+std::shared_ptr<const std::string> AnswerPickup::takeTicket(std::string_view ticket) {
     std::lock_guard lock(mutex_);
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         if (it->ticket != ticket) continue;

@@ -12,8 +12,9 @@
 namespace tavelune::shell {
 
 // Large answers do not travel inside the bridge's reply, whose copy between the window's processes
-// costs about a tenth of a second per megabyte: the reply carries a one-time ticket and the page
-// fetches the text from the host's own scheme, which streams it. A ticket is 32 random hex digits,
+// costs about a tenth of a second per megabyte: the reply carries a one-time ticket, and the
+// program's code in the page's process asks for the text in one message (or, without that code,
+// the page fetches it from the host's own scheme, which streams it in small pieces). A ticket is 32 random hex digits,
 // answers once, and the oldest unfetched answers are dropped beyond a few (a page reloaded while
 // its answers were on their way never asks for them).
 class AnswerPickup {
@@ -35,6 +36,9 @@ public:
 
     // The text left under this scheme path ("/answers/<ticket>"), once; nothing for any other path.
     std::shared_ptr<const std::string> take(std::string_view path);
+
+    // The text left under this ticket, once (asked for by the program's code in the page's process).
+    std::shared_ptr<const std::string> takeTicket(std::string_view ticket);
 
 private:
     struct Waiting {

@@ -31,6 +31,20 @@ TEST(AnswerPickup, AnswersNothingForAnyOtherPath) {
     EXPECT_NE(pickup.take("/answers/" + ticket), nullptr);
 }
 
+TEST(AnswerPickup, GivesAnAnswerOnceWhetherAskedByTicketOrByPath) {
+    AnswerPickup pickup;
+    const std::string byTicket = pathOf(pickup.leave(std::make_shared<const std::string>("[1]"))).substr(AnswerPickup::kPathPrefix.size());
+    const std::string byPath = pathOf(pickup.leave(std::make_shared<const std::string>("[2]")));
+    for (const std::string& other : std::vector<std::string>{"", byTicket.substr(1), byTicket + "x", "/answers/" + byTicket, byPath}) {
+        EXPECT_EQ(pickup.takeTicket(other), nullptr) << other;
+    }
+    EXPECT_EQ(*pickup.takeTicket(byTicket), "[1]");
+    EXPECT_EQ(pickup.takeTicket(byTicket), nullptr);
+    EXPECT_EQ(pickup.take(std::string(AnswerPickup::kPathPrefix) + byTicket), nullptr);
+    EXPECT_EQ(*pickup.takeTicket(byPath.substr(AnswerPickup::kPathPrefix.size())), "[2]");
+    EXPECT_EQ(pickup.take(byPath), nullptr);
+}
+
 TEST(AnswerPickup, DropsTheOldestUnfetchedAnswersBeyondItsLimit) {
     AnswerPickup pickup;
     std::vector<std::string> paths;

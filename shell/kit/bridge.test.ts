@@ -9,8 +9,23 @@ function hostAnswering(reply: string) {
   return postMessage;
 }
 
+type Deliver = (bytes: unknown) => void;
+type PageProcessWindow = Window & { tavelunePageProcess?: { takeAnswer(ticket: string, deliver: Deliver): void } };
+
+// The program's code in the page's process, holding these answers' texts under their tickets.
+function pageProcessHolding(answers: Record<string, unknown>) {
+  const takeAnswer = vi.fn((ticket: string, deliver: Deliver) => {
+    const text = answers[ticket];
+    delete answers[ticket];
+    setTimeout(() => deliver(typeof text === "string" ? new TextEncoder().encode(text).buffer : (text ?? null)), 0);
+  });
+  (window as PageProcessWindow).tavelunePageProcess = { takeAnswer };
+  return takeAnswer;
+}
+
 afterEach(() => {
   delete (window as HostWindow).webkit;
+  delete (window as PageProcessWindow).tavelunePageProcess;
   vi.unstubAllGlobals();
 });
 
@@ -29,6 +44,46 @@ describe("invokeHost", () => {
     vi.stubGlobal("fetch", fetched);
     await expect(invokeHost("payments.receipts", { yearId: 1 })).resolves.toEqual({ rows: [1, 2, 3] });
     expect(fetched).toHaveBeenCalledWith("/answers/0123abcd", { cache: "no-store" });
+  });
+
+  it("takes a large answer whole from the page's process, keys in order and accents intact", async () => {
+    hostAnswering("\u001fanswer:0123abcd");
+    const text = JSON.stringify({ zèbre: "d’Ampasy « 12 »", amount: 1500, "\u00e9l\u00e8ve": ["Élève 😀"] });
+    const takeAnswer = pageProcessHolding({ "0123abcd": text });
+    const fetched = vi.fn();
+    vi.stubGlobal("fetch", fetched);
+    const answer = await invokeHost<Record<string, unknown>>("payments.receipts", { yearId: 1 });
+    expect(answer).toEqual(JSON.parse(text));
+    expect(Object.keys(answer)).toEqual(["zèbre", "amount", "élève"]);
+    expect(takeAnswer).toHaveBeenCalledTimes(1);
+    expect(takeAnswer.mock.calls[0][0]).toBe("0123abcd");
+    expect(fetched).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["no answer under its ticket", null],
+    ["something else than the answer's bytes", "[1]"],
+  ])("rejects in French when the page's process gives %s", async (_, given) => {
+    hostAnswering("\u001fanswer:gone");
+    pageProcessHolding({ gone: given === null ? null : { text: given } });
+    const fetched = vi.fn();
+    vi.stubGlobal("fetch", fetched);
+    await expect(invokeHost("payments.receipts", { yearId: 1 })).rejects.toThrow(
+      "La réponse de l’application n’a pas pu être lue. Réessayez.",
+    );
+    expect(fetched).not.toHaveBeenCalled();
+  });
+
+  it("rejects in French when the page's process refuses the call", async () => {
+    hostAnswering("\u001fanswer:0123abcd");
+    (window as PageProcessWindow).tavelunePageProcess = {
+      takeAnswer: () => {
+        throw new TypeError("Type error");
+      },
+    };
+    await expect(invokeHost("payments.receipts", { yearId: 1 })).rejects.toThrow(
+      "La réponse de l’application n’a pas pu être lue. Réessayez.",
+    );
   });
 
   it.each([

@@ -14,18 +14,43 @@ export function isDesktopHost(): boolean {
   return handler() !== undefined;
 }
 
-// A large answer comes as a one-time ticket; its text is fetched from the host's own scheme, which
-// carries megabytes far faster than the reply itself.
+// A large answer comes as a one-time ticket. The program's code in the page's process asks the
+// host for its text, which comes whole in one message; without that code, the text is fetched from
+// the host's own scheme, which carries it in small pieces.
 const ticketPrefix = "\u001fanswer:";
+const unreadable = "La réponse de l’application n’a pas pu être lue. Réessayez.";
+
+type AnswerTaker = { takeAnswer(ticket: string, deliver: (bytes: unknown) => void): void };
+type PageProcessWindow = Window & { tavelunePageProcess?: AnswerTaker };
+
+const decoder = new TextDecoder();
+
+// By its tag, whichever realm made it.
+const isArrayBuffer = (value: unknown): value is ArrayBuffer => Object.prototype.toString.call(value) === "[object ArrayBuffer]";
+
+function takenInPageProcess(taker: AnswerTaker, ticket: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    try {
+      taker.takeAnswer(ticket, (bytes) => {
+        if (isArrayBuffer(bytes)) resolve(decoder.decode(bytes));
+        else reject(new Error(unreadable));
+      });
+    } catch {
+      reject(new Error(unreadable));
+    }
+  });
+}
 
 async function collect(ticket: string): Promise<string> {
+  const taker = (window as PageProcessWindow).tavelunePageProcess;
+  if (taker) return takenInPageProcess(taker, ticket);
   try {
     const response = await fetch(`/answers/${ticket}`, { cache: "no-store" });
     if (response.ok) return await response.text();
   } catch {
     // falls through to the French message below
   }
-  throw new Error("La réponse de l’application n’a pas pu être lue. Réessayez.");
+  throw new Error(unreadable);
 }
 
 // A long list of objects with the same keys comes packed, its keys written once and its values

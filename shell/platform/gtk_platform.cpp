@@ -1,5 +1,6 @@
 // The desktop backend on GTK 3 and WebKitGTK: one window, the page served from the host's own
 // scheme, the script-message bridge, native dialogs and restart in place.
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <linux/close_range.h>
@@ -24,8 +25,10 @@
 #include "shell/platform/embedded_assets.hpp"
 #include "shell/page_message.hpp"
 #include "shell/platform/gtk_dialogs.hpp"
+#include "shell/platform/page_process/answer_message.hpp"
 #include "shell/platform/page_menu.hpp"
 #include "shell/platform/page_prompts.hpp"
+#include "shell/platform/sealed_text_file.hpp"
 
 namespace tavelune::shell {
 namespace {
@@ -138,6 +141,16 @@ void loadPageProcessCode(WebKitWebContext* web) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "page-process";
     if (!ec && std::filesystem::is_directory(folder, ec)) webkit_web_context_set_web_extensions_directory(web, folder.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(web, g_variant_new_string(school::kPageOrigin));
+}
+
+// An answer's text as message bytes, without a copy: the bytes own the text from here on.
+GBytes* ownedBytes(std::shared_ptr<const std::string> text) {
+    using Held = std::shared_ptr<const std::string>;
+    auto held = std::make_unique<Held>(std::move(text));
+    const char* data = (*held)->data();
+    const gsize size = (*held)->size();
+    return g_bytes_new_with_free_func(data, size, [](gpointer p) { std::unique_ptr<Held>(static_cast<Held*>(p)); }, held.release());
 }
 
 class GtkPlatform final : public DesktopPlatform {
@@ -194,6 +207,7 @@ public:
         g_signal_connect(view_, "context-menu", G_CALLBACK(&onPageContextMenu), nullptr);
         g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkPlatform::onPageProcessEnded), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkPlatform::onLoadChanged), this);
+        g_signal_connect(view_, "user-message-received", G_CALLBACK(&GtkPlatform::onPageProcessMessage), this);
 
         window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
         const WindowSettings& w = context.window;
@@ -278,16 +292,40 @@ private:
                 self->context_->contentSecurityPolicy.c_str());
     }
 
-    // A large answer fetched by its ticket, streamed from the text itself (no copy).
+    // A large answer fetched by its ticket, streamed from the text itself (no copy). The page
+    // comes this way only when the program's code in its process is missing.
     static void serveAnswer(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> text) {
-        using Held = std::shared_ptr<const std::string>;
-        auto held = std::make_unique<Held>(std::move(text));
-        const char* data = (*held)->data();
-        const gsize size = (*held)->size();
-        // The bytes own the text from here on.
-        GBytes* bytes = g_bytes_new_with_free_func(data, size, [](gpointer p) { std::unique_ptr<Held>(static_cast<Held*>(p)); },
-                                                   held.release());
-        respond(request, bytes, "application/json; charset=utf-8", nullptr);
+        respond(request, ownedBytes(std::move(text)), "application/json; charset=utf-8", nullptr);
+    }
+
+    // The program's code in the page's process asks for a large answer by its ticket, for the
+    // page: the text goes back whole in the reply, or no parameters when no answer waits there.
+    static gboolean onPageProcessMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+        if (g_strcmp0(webkit_user_message_get_name(message), page_process::kTakeAnswerMessage) != 0) return FALSE;
+        auto* self = static_cast<GtkPlatform*>(data);
+        GVariant* ticket = webkit_user_message_get_parameters(message);
+        const char* pageUri = webkit_web_view_get_uri(view);
+        std::shared_ptr<const std::string> text;
+        if (pageUri && school::isOwnPageUri(pageUri) && ticket && g_variant_is_of_type(ticket, G_VARIANT_TYPE_STRING)) {
+            text = self->pickup_.takeTicket(g_variant_get_string(ticket, nullptr));
+        }
+        webkit_user_message_send_reply(message, answerMessage(std::move(text)));
+        return TRUE;
+    }
+
+    // The text in a sealed file in memory, which the page's process maps; if the system refuses
+    // one, its bytes in the message itself.
+    static WebKitUserMessage* answerMessage(std::shared_ptr<const std::string> text) {
+        if (!text) return webkit_user_message_new(page_process::kTakeAnswerMessage, nullptr);
+        const int fd = sealedTextFile(*text);
+        if (fd >= 0) {
+            GPtr<GUnixFDList> files(G_UNIX_FD_LIST(g_unix_fd_list_new_from_array(&fd, 1)));
+            return webkit_user_message_new_with_fd_list(page_process::kTakeAnswerMessage, g_variant_new_handle(0), files.get());
+        }
+        GBytes* owned = ownedBytes(std::move(text));
+        GVariant* bytes = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, owned, TRUE);
+        g_bytes_unref(owned);
+        return webkit_user_message_new(page_process::kTakeAnswerMessage, bytes);
     }
 
     // Answers a request of the page's scheme with these bytes (taken over), their type and, when

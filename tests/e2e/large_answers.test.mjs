@@ -1,5 +1,5 @@
-// A year of many receipts in the real window: the long list travels by a one-time ticket and
-// packed, and the receipts table, its count and its search read exactly what the database holds,
+// A year of many receipts in the real window: the long list travels by a one-time ticket, taken
+// whole by the program's code in the page's process, and packed, and the receipts table, its count and its search read exactly what the database holds,
 // texts with quotes, backslashes and accents included.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -47,7 +47,51 @@ test("large answers: a year of receipts comes whole and in order through the tic
     );
     assert.deepEqual(raw, { ticket: true, rows: count, again: null, made: null });
 
+    // The program's code in the page's process gives the page's own frame the same text whole,
+    // once: a ticket taken there is gone from the scheme, and one fetched is gone from there.
+    const taken = await app.asyncScript(
+      `const [yearId, done] = arguments;
+       (async () => {
+         const ask = async () => (await window.webkit.messageHandlers.tavelune.postMessage(JSON.stringify({ name: "payments.receipts", args: { yearId } }))).slice(8);
+         const take = (ticket) => new Promise((settle) => window.tavelunePageProcess.takeAnswer(ticket, settle));
+         const fetched = (ticket) => fetch("/answers/" + ticket).then((r) => (r.ok ? r.text() : null), () => null);
+         const first = await ask();
+         const bytes = await take(first);
+         const text = new TextDecoder().decode(bytes);
+         const takenAgain = await take(first);
+         const fetchedAfter = await fetched(first);
+         const second = await ask();
+         const byScheme = await fetched(second);
+         const takenAfterFetch = await take(second);
+         const frame = document.createElement("iframe");
+         document.body.append(frame);
+         const inFrame = typeof frame.contentWindow.tavelunePageProcess;
+         frame.remove();
+         done({ kind: Object.prototype.toString.call(bytes), same: text === byScheme, large: text.length >= 65536, takenAgain, fetchedAfter,
+                takenAfterFetch, made: await take("0".repeat(32)), inFrame });
+       })().catch((error) => done(String(error)));`,
+      [yearId],
+    );
+    assert.deepEqual(taken, {
+      kind: "[object ArrayBuffer]",
+      same: true,
+      large: true,
+      takenAgain: null,
+      fetchedAfter: null,
+      takenAfterFetch: null,
+      made: null,
+      inFrame: "undefined",
+    });
+
+    // The page's bridge takes it that way.
+    await app.script(
+      `const pageProcess = window.tavelunePageProcess;
+       const take = pageProcess.takeAnswer;
+       window.tavelunePageTakes = 0;
+       pageProcess.takeAnswer = (ticket, deliver) => { window.tavelunePageTakes += 1; take(ticket, deliver); };`,
+    );
     const listed = await app.invoke("payments.receipts", { yearId });
+    assert.equal(await app.script("return window.tavelunePageTakes"), 1);
     assert.equal(listed.ok, true, listed.error);
     const expected = rows(
       app,
