@@ -137,13 +137,16 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
         <div className="photo-grid" ref={staffGrid.grid}>
           {/* Kept by their place, as the pupils' cards are: a key typed in the search changes what
               the cards show rather than making new ones. */}
-          {shownPeople.slice(0, drawnPeople.count).map((person, slot) =>
-            person.kind === "staff" ? (
-              <StaffCard key={slot} row={person.row} canEdit={canEdit} onPhoto={replacePhoto} onEdit={openForm} onDelete={setDeleting} />
-            ) : (
-              <TeacherCard key={slot} row={person.row} canEdit={canEdit} onPhoto={replacePhoto} />
-            ),
-          )}
+          {shownPeople.slice(0, drawnPeople.count).map((person, slot) => (
+            <PersonCard
+              key={slot}
+              {...person}
+              canEdit={canEdit}
+              onPhoto={replacePhoto}
+              onEdit={openForm}
+              onDelete={setDeleting}
+            />
+          ))}
         </div>
         <MoreOnScroll {...drawnPeople} />
       </>
@@ -219,21 +222,33 @@ type PhotoHandler = (kind: PhotoKind, id: number, file: File | null) => Promise<
 
 type StaffPerson = { kind: "staff"; row: StaffRow } | { kind: "teacher"; row: GalleryTeacherRow };
 
-// The staff's and the teachers' cards are drawn again only when their row or the year's state
-// changes: a key typed in the staff search draws none of the cards it keeps.
-const StaffCard = memo(function StaffCard({
+// A card of the staff's grid is drawn again only when its row or the year's state changes: a key
+// typed in the staff search draws none of the cards it keeps in place. Staff and teachers share
+// the component, so that a place that comes to show a teacher instead of a staff member keeps its
+// card, and only loses the staff's actions.
+const PersonCard = memo(function PersonCard({
+  kind,
   row,
   canEdit,
   onPhoto,
   onEdit,
   onDelete,
-}: {
-  row: StaffRow;
+}: StaffPerson & {
   canEdit: boolean;
   onPhoto: PhotoHandler;
   onEdit: (row: StaffRow) => void;
   onDelete: (row: StaffRow) => void;
 }) {
+  if (kind === "teacher") {
+    return (
+      <PersonPhotoCard
+        item={row}
+        subtitle={teacherSubtitle(row)}
+        canEdit={canEdit}
+        onPhoto={(file) => void onPhoto("teacher", row.id, file)}
+      />
+    );
+  }
   return (
     <PersonPhotoCard
       item={row}
@@ -242,17 +257,6 @@ const StaffCard = memo(function StaffCard({
       onPhoto={(file) => void onPhoto("staff", row.id, file)}
       onEdit={() => onEdit(row)}
       onDelete={() => onDelete(row)}
-    />
-  );
-});
-
-const TeacherCard = memo(function TeacherCard({ row, canEdit, onPhoto }: { row: GalleryTeacherRow; canEdit: boolean; onPhoto: PhotoHandler }) {
-  return (
-    <PersonPhotoCard
-      item={row}
-      subtitle={teacherSubtitle(row)}
-      canEdit={canEdit}
-      onPhoto={(file) => void onPhoto("teacher", row.id, file)}
     />
   );
 });
