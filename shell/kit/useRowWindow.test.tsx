@@ -36,8 +36,8 @@ function WindowedRows({ rows, shown }: { rows: string[]; shown: RowWindow }) {
   );
 }
 
-function OwnArea({ rows }: { rows: string[] }) {
-  const shown = useRowWindow(rows.length, rowHeight, rows);
+function OwnArea({ rows, areaHeight }: { rows: string[]; areaHeight?: number }) {
+  const shown = useRowWindow(rows.length, rowHeight, rows, areaHeight);
   return (
     <div ref={shown.ref} data-testid="area" onScroll={shown.onScroll}>
       <table>
@@ -269,5 +269,24 @@ describe("a search that narrows a list", () => {
     rerender(<PageBlock rows={numbers(60)} />);
     expect(drawn()).toHaveLength(drawnRows);
     expect(spacers()).toEqual([`${(60 - drawnRows) * rowHeight}px`]);
+  });
+});
+
+describe("useRowWindow, an area whose height is known from its style", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("draws the rows of that height and four below, and keeps them once the area is laid out", () => {
+    const sizes = observedSizes();
+    const { getByTestId } = render(<OwnArea rows={numbers(3000)} areaHeight={400} />);
+    expect(drawn()).toEqual(numbers(12));
+    Object.defineProperty(getByTestId("area"), "clientHeight", { configurable: true, value: 380 });
+    sizes.resized();
+    expect(drawn()).toEqual(numbers(12));
+
+    const area = getByTestId("area");
+    area.scrollTop = 1000 * rowHeight;
+    fireEvent.scroll(area);
+    expect(drawn()[0]).toBe("ligne 988");
+    expect(drawn().at(-1)).toBe("ligne 1019");
   });
 });

@@ -30,24 +30,25 @@ export type RowWindowState = RowWindow & {
 
 // The window over `count` rows in the scroll area `ref`. When `rows` changes (a new load, a
 // search that keeps other rows), the area goes back to the top and draws `rowsBelowAtFirst` rows
-// below the view until it scrolls.
-export function useRowWindow(count: number, rowHeight: number, rows: unknown): RowWindowState {
+// below the view until it scrolls. `areaHeight`, when given, is the most the area can be high,
+// known from its style before it is laid out (a `max-height` in `vh`); `assumedViewport` else.
+export function useRowWindow(count: number, rowHeight: number, rows: unknown, areaHeight = assumedViewport): RowWindowState {
   const ref = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [scrolled, setScrolled] = useState(false);
-  const [viewport, setViewport] = useState(assumedViewport);
+  const [viewport, setViewport] = useState(areaHeight);
 
-  // The first drawing takes the view as `assumedViewport` high, without asking the browser for the
+  // The first drawing takes the view as `areaHeight` high, without asking the browser for the
   // area's height: asking it there would lay the page out once for that drawing and once more for
   // the frame. Once the area is laid out, its height counts only when it is taller: a smaller
   // area draws a few rows more below it rather than drawing again.
   useEffect(() => {
     const element = ref.current;
     if (!element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setViewport(Math.max(element.clientHeight, assumedViewport)));
+    const observer = new ResizeObserver(() => setViewport(Math.max(element.clientHeight, areaHeight)));
     observer.observe(element);
     return () => observer.disconnect();
-  }, []);
+  }, [areaHeight]);
 
   // Back to the top when the rows change. An area that is already there is left alone: moving it
   // would have the browser lay the page out at once, before the frame does.

@@ -1,5 +1,5 @@
 import { Award, FileDown, FileUp, Plus, Save, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import {
   Button,
   Card,
@@ -88,9 +88,11 @@ export function nameWithoutExtension(fileName: string): string {
   return dot < 0 ? fileName : fileName.slice(0, dot);
 }
 
+const enrollmentSearchText = (row: CertificateEnrollmentRow) =>
+  [row.registration_number, row.last_name, row.first_name ?? "", row.class_name].join(" ").toLowerCase();
+
 export function enrollmentMatches(row: CertificateEnrollmentRow, search: string): boolean {
-  const text = [row.registration_number, row.last_name, row.first_name ?? "", row.class_name].join(" ").toLowerCase();
-  return text.includes(search.trim().toLowerCase());
+  return enrollmentSearchText(row).includes(search.trim().toLowerCase());
 }
 
 function enrollmentLabel(row: CertificateEnrollmentRow): string {
@@ -125,7 +127,6 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
   );
 
   const [form, setForm] = useState<CertificateTemplate>(blankCertificateTemplate);
-  const [search, setSearch] = useState("");
   const [enrollmentId, setEnrollmentId] = useState("");
   const [issueDate, setIssueDate] = useState(todayIsoDate);
   const [number, setNumber] = useState("");
@@ -238,10 +239,6 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
     }
   };
 
-  // The same list while neither the pupils nor the search change: the picker then keeps the
-  // options it has made (a year's pupils are thousands).
-  const choices = useMemo(() => enrollments.rows.filter((row) => enrollmentMatches(row, search)), [enrollments.rows, search]);
-
   return (
     <Page
       title="Délivrance certificat"
@@ -342,18 +339,7 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
               <EmptyState title="Aucun élève inscrit pour cette année" />
             ) : (
               <form className="form-stack" onSubmit={(event) => void issueCertificate(event)}>
-                <SearchBox value={search} onChange={setSearch} placeholder="Rechercher par élève, matricule ou classe…" />
-                <SelectField
-                  label="Élève"
-                  name="enrollment"
-                  required
-                  value={enrollmentId}
-                  onValue={setEnrollmentId}
-                  placeholder="Sélectionner…"
-                  choices={choices}
-                  choiceValue={(row) => row.enrollment_id}
-                  choiceLabel={enrollmentLabel}
-                />
+                <PupilChoice rows={enrollments.rows} value={enrollmentId} onValue={setEnrollmentId} />
                 <div className="form-grid compact">
                   <TextField label="Date de délivrance" name="issue_date" type="date" value={issueDate} onValue={setIssueDate} />
                   <TextField
@@ -387,3 +373,38 @@ export function CertificatesScreen({ activeYear: year, refreshKey, refresh, noti
     </Page>
   );
 }
+
+const enrollmentValue = (row: CertificateEnrollmentRow) => row.enrollment_id;
+
+type PupilChoiceProps = { rows: CertificateEnrollmentRow[]; value: string; onValue: (value: string) => void };
+
+// The pupil search and the pupils it keeps to choose from. It holds its own search, so that a key
+// typed draws the choices again and not the template form beside them; each pupil's searched
+// text is made once per load, not at every key. The search filters the choices only: the chosen
+// pupil stays chosen.
+const PupilChoice = memo(function PupilChoice({ rows, value, onValue }: PupilChoiceProps) {
+  const [search, setSearch] = useState("");
+  const texts = useMemo(() => rows.map(enrollmentSearchText), [rows]);
+  // The same list while neither the pupils nor the search change: the picker then keeps the
+  // options it has made (a year's pupils are thousands).
+  const choices = useMemo(() => {
+    const wanted = search.trim().toLowerCase();
+    return rows.filter((_, index) => texts[index].includes(wanted));
+  }, [rows, texts, search]);
+  return (
+    <>
+      <SearchBox value={search} onChange={setSearch} placeholder="Rechercher par élève, matricule ou classe…" />
+      <SelectField
+        label="Élève"
+        name="enrollment"
+        required
+        value={value}
+        onValue={onValue}
+        placeholder="Sélectionner…"
+        choices={choices}
+        choiceValue={enrollmentValue}
+        choiceLabel={enrollmentLabel}
+      />
+    </>
+  );
+});

@@ -372,6 +372,23 @@ describe("GradeEntryScreen", () => {
     expect(rest?.style.height).toBe(`${(360 - drawn().length) * historyRowHeight}px`);
   });
 
+  it("draws at first the grades of its area's height, at most 60 % of the window, and four below", async () => {
+    const many: GradeHistoryRow[] = Array.from({ length: 300 }, (_, i) => ({ ...history[0], subject_name: "Matière " + i }));
+    host.on("grades.history", historyAnswer(many));
+    const windowHeight = window.innerHeight;
+    Object.defineProperty(window, "innerHeight", { configurable: true, value: 900 });
+    try {
+      await show(screenProps({ actualActiveYear: open }));
+      await userEvent.type(screen.getByPlaceholderText("Nom, prénom ou matricule de l’élève…"), "rab");
+      const drawn = () => document.querySelectorAll(".grade-history tbody tr.history-row");
+      await waitFor(() => expect(drawn().length).toBeGreaterThan(0));
+      // 540 pixels: eleven lines of 52, and four below.
+      expect(drawn()).toHaveLength(15);
+    } finally {
+      Object.defineProperty(window, "innerHeight", { configurable: true, value: windowHeight });
+    }
+  });
+
   it("asks for the pupils after the first answer's as the table's end nears, and keeps its place", async () => {
     const pupilLines = (pupil: number, subjects: string[]): GradeHistoryRow[] =>
       subjects.map((subject_name) => ({

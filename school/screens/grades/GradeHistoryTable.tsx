@@ -1,5 +1,5 @@
 import { useEffect, useMemo } from "react";
-import { Badge, DataTable, useRowWindow } from "../../../shell/kit";
+import { Badge, DataTable, assumedViewport, useRowWindow } from "../../../shell/kit";
 import { pupilName, type GradeHistoryRow } from "./gradeRows";
 
 // Each line is as high as the others (the name over the matricule), so that the table draws only
@@ -7,6 +7,11 @@ import { pupilName, type GradeHistoryRow } from "./gradeRows";
 export const historyRowHeight = 52;
 
 const historyHead = ["Élève", "Classe", "Période", "Matière", "Note", "Coef.", "Appréciation"];
+
+// The scroll area is at most this share of the window high (`.grade-history` in grades.css): a
+// new search draws the lines of that height, not of a taller view, each more to lay out and paint
+// in the frame that shows the answer.
+const areaShareOfWindow = 0.6;
 
 // `onNearEnd` is called once the lines drawn come this close to the last one.
 const linesBeforeEnd = 60;
@@ -21,7 +26,8 @@ type Props = {
 
 export function GradeHistoryTable({ rows, shownFrom, onNearEnd }: Props) {
   const from = useMemo(() => ({}), shownFrom);
-  const { ref, onScroll, first, last, before, after } = useRowWindow(rows.length, historyRowHeight, from);
+  const areaHeight = Math.round((window.innerHeight || assumedViewport) * areaShareOfWindow);
+  const { ref, onScroll, first, last, before, after } = useRowWindow(rows.length, historyRowHeight, from, areaHeight);
   const nearEnd = last >= rows.length - linesBeforeEnd;
   useEffect(() => {
     if (nearEnd) onNearEnd?.();

@@ -122,19 +122,40 @@ private:
     TextList subjects_;
 };
 
+// A pupil the search names, with what the history orders its pupils by.
+struct NamedPupil {
+    std::int64_t enrollmentId;
+    std::string lastName;
+    std::optional<std::string> firstName;
+};
+
+// The history's order of pupils (last name, then first name, then enrolment), as SQLite orders the
+// texts: byte by byte, a missing first name before any text.
+bool comesBefore(const NamedPupil& a, const NamedPupil& b) {
+    if (const int byLast = a.lastName.compare(b.lastName); byLast != 0) return byLast < 0;
+    if (a.firstName != b.firstName) return a.firstName < b.firstName;
+    return a.enrollmentId < b.enrollmentId;
+}
+
 // The enrolments of the year whose pupil the search names, by the rule above (the matricule and
 // the last name are never missing; a missing first name counts as an empty text), in the
-// history's order of pupils; every enrolment of the year without a search.
+// history's order of pupils; every enrolment of the year without a search. Only the pupils named
+// are ordered, here rather than by the query, which would order every pupil of the year first.
 std::vector<std::int64_t> pupilsNamedBy(storage::Connection& db, const Json& yearId, const std::optional<std::string>& wanted) {
-    std::vector<std::int64_t> named;
-    db.eachRow("SELECT e.id, s.registration_number || ' ' || s.last_name || ' ' || COALESCE(s.first_name, '') AS shown "
-               "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id "
-               "WHERE e.academic_year_id=$1 ORDER BY s.last_name, s.first_name, e.id",
+    std::vector<NamedPupil> named;
+    db.eachRow("SELECT e.id, s.registration_number || ' ' || s.last_name || ' ' || COALESCE(s.first_name, '') AS shown, "
+               "s.last_name, s.first_name FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) + " ON s.id=e.student_id "
+               "WHERE e.academic_year_id=$1",
                Json::array({yearId}), [&](const RowView& pupil) {
                    if (wanted && shell::lowerCase(pupil.text(1)).find(*wanted) == std::string::npos) return;
-                   named.push_back(pupil.integer(0));
+                   named.push_back({pupil.integer(0), std::string(pupil.text(2)),
+                                    pupil.type(3) == RowView::Type::Null ? std::nullopt : std::optional<std::string>(pupil.text(3))});
                });
-    return named;
+    std::sort(named.begin(), named.end(), comesBefore);
+    std::vector<std::int64_t> ids;
+    ids.reserve(named.size());
+    for (const NamedPupil& pupil : named) ids.push_back(pupil.enrollmentId);
+    return ids;
 }
 
 std::string idList(std::span<const std::int64_t> ids) {

@@ -48,7 +48,9 @@ export function PersonPhotoCard({ item, subtitle, canEdit, onPhoto, onEdit, onDe
         />
       ) : (
         <div className="photo-frame">
-          {item.photo_data ? <img src={item.photo_data} alt={name} /> : <UserRound aria-hidden="true" />}
+          {/* A card that comes to show another person's photo gets a new picture, never the
+              previous one's while the new one decodes. */}
+          {item.photo_data ? <img key={item.photo_data} src={item.photo_data} alt={name} /> : <UserRound aria-hidden="true" />}
         </div>
       )}
       <div className="photo-card-info">

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { academicYear, installFakeHost, screenProps, type FakeHost } from "../years/screenTestSupport";
 import { ageOf, shownPupils, type GalleryPupilRow, type PupilFilters } from "./galleryRows";
 import { PhotoGalleryScreen } from "./PhotoGalleryScreen";
+import { cardsFillingView, unmeasuredStep } from "./useCardsFillingView";
+import { FakeObserver, endComesIntoView, watchesGone } from "../../../shell/kit/observerTestSupport";
 
 const compressImage = vi.hoisted(() => vi.fn<(file: Blob | null) => Promise<string>>());
 vi.mock("../../../shell/kit", async (importOriginal) => ({
@@ -107,6 +109,72 @@ describe("shownPupils", () => {
     expect(ids({}, "gender")).toEqual([3, 2, 1]); // empty gender first
     expect(ids({}, "age")).toEqual([3, 1, 2]); // unknown age last
     expect(ids({}, "class")).toEqual([1, 2, 3]);
+  });
+});
+
+describe("cardsFillingView", () => {
+  it.each([
+    ["not measured yet", null, 900, unmeasuredStep],
+    ["four rows of five fill 900 px of 253 px rows", { rowHeight: 253, columns: 5 }, 900, 20],
+    ["three rows fill the 650 px below a grid 250 px down the view", { rowHeight: 253, columns: 5 }, 650, 15],
+    ["a view of exactly three rows", { rowHeight: 300, columns: 5 }, 900, 15],
+    ["a card taller than the view still fills one row", { rowHeight: 1200, columns: 3 }, 900, 3],
+    ["a grid below the view draws one row", { rowHeight: 253, columns: 5 }, -40, 5],
+    ["a grid whose top lies above the view draws the rows above it too", { rowHeight: 250, columns: 5 }, 900 + 500, 30],
+    ["a grid laid out with no height", { rowHeight: 0, columns: 5 }, 900, unmeasuredStep],
+  ])("%s", (_case, rows, below, step) => {
+    expect(cardsFillingView(rows, below)).toBe(step);
+  });
+});
+
+describe("PhotoGalleryScreen, a long staff", () => {
+  const manyTeachers = Array.from({ length: 45 }, (_, index) => ({
+    id: 100 + index,
+    last_name: "Prof",
+    first_name: "T" + (index + 1),
+    specialty: "",
+    photo_data: index === 0 || index === 3 ? `${photo}T${index + 1}` : "",
+  }));
+  const staffNames = () => names("Personnel administratif et éducatif");
+  beforeEach(() => {
+    watchesGone();
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    host.on("photos.teachers", manyTeachers);
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    watchesGone();
+  });
+
+  it("draws its cards by steps, every match reached as the end of the grid nears the view", async () => {
+    await show(screenProps({ actualActiveYear: open }));
+    const everyone = ["Rabe Hery", "Rasoa Lalao", ...manyTeachers.map((row) => "Prof " + row.first_name)];
+    expect(staffNames()).toEqual(everyone.slice(0, unmeasuredStep));
+    endComesIntoView();
+    expect(staffNames()).toEqual(everyone);
+  });
+
+  it("keeps its cards in place through a search, each showing and acting on its new person", async () => {
+    const props = await show(screenProps({ actualActiveYear: open }));
+    const search = screen.getByPlaceholderText("Rechercher un personnel par nom ou fonction…");
+    await userEvent.type(search, "prof t");
+    const firstCard = () => card("Personnel administratif et éducatif").querySelector(".photo-card") as HTMLElement;
+    const kept = firstCard();
+    expect(within(kept).getByText("Prof T1")).toBeInTheDocument();
+    const firstPicture = kept.querySelector("img");
+    expect(firstPicture).toHaveAttribute("src", `${photo}T1`);
+
+    await userEvent.type(search, "4");
+    expect(staffNames()).toEqual(["Prof T4", "Prof T40", "Prof T41", "Prof T42", "Prof T43", "Prof T44", "Prof T45"]);
+    expect(firstCard()).toBe(kept);
+    // Not the previous person's picture with a new address: that one would show until the new one decodes.
+    expect(kept.querySelector("img")).toHaveAttribute("src", `${photo}T4`);
+    expect(kept.querySelector("img")).toHaveAttribute("alt", "Prof T4");
+    expect(kept.querySelector("img")).not.toBe(firstPicture);
+    compressImage.mockResolvedValueOnce(photo);
+    await userEvent.upload(within(kept).getByLabelText("Photo de Prof T4"), new File(["x"], "t4.png", { type: "image/png" }));
+    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Photo enregistrée."));
+    expect(host.callsOf("photos.setPhoto")).toEqual([{ kind: "teacher", id: 103, photo_data: photo }]);
   });
 });
 

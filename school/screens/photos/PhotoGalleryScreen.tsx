@@ -18,6 +18,7 @@ import {
   usePhotos,
   useQuery,
   useShownCount,
+  type PhotoCache,
 } from "../../../shell/kit";
 import type { ScreenProps } from "../../../shell/page/screenProps";
 import {
@@ -28,6 +29,7 @@ import {
   pupilSubtitle,
   teacherSubtitle,
   type AgeBand,
+  type GalleryPupil,
   type GalleryPupilRow,
   type GalleryTeacherRow,
   type PupilFilters,
@@ -37,6 +39,7 @@ import {
 import { pupilGenders } from "../students/studentRows";
 import { PersonPhotoCard } from "./PersonPhotoCard";
 import { StaffFormModal, blankStaffForm, importPersonPhoto, type StaffForm } from "./StaffFormModal";
+import { useCardsFillingView } from "./useCardsFillingView";
 import "./photos.css";
 
 type PhotoKind = "staff" | "teacher" | "student";
@@ -70,8 +73,19 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
 
   const fail = (error: unknown) => notify(errorText(error), "error");
 
-  const shownStaff = matchingStaff(staff.rows, staffSearch);
-  const shownTeachers = matchingTeachers(teachers.rows, staffSearch);
+  // Staff first, then teachers, each in its query's order; worked out again only for new rows or
+  // another search.
+  const shownPeople = useMemo(
+    () => [
+      ...matchingStaff(staff.rows, staffSearch).map((row): StaffPerson => ({ kind: "staff", row })),
+      ...matchingTeachers(teachers.rows, staffSearch).map((row): StaffPerson => ({ kind: "teacher", row })),
+    ],
+    [staff.rows, teachers.rows, staffSearch],
+  );
+  // The cards that fill the view are drawn first, the others as the end of the grid nears the
+  // view; the same search keeps what is drawn across a reload.
+  const staffGrid = useCardsFillingView();
+  const drawnPeople = useShownCount(shownPeople.length, staffSearch, staffGrid.step);
 
   // The same from one drawing to the next, so that the pupils' card is not drawn again for it.
   const replacePhoto = useCallback(
@@ -117,18 +131,25 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
   const staffContent = () => {
     if (staff.loading || teachers.loading) return <Loading />;
     if (staff.rows.length === 0 && teachers.rows.length === 0) return <EmptyState title="Aucune photo du personnel" />;
-    if (shownStaff.length === 0 && shownTeachers.length === 0) {
-      return <EmptyState title="Aucun personnel ne correspond à la recherche" />;
-    }
+    if (shownPeople.length === 0) return <EmptyState title="Aucun personnel ne correspond à la recherche" />;
     return (
-      <div className="photo-grid">
-        {shownStaff.map((row) => (
-          <StaffCard key={"staff-" + row.id} row={row} canEdit={canEdit} onPhoto={replacePhoto} onEdit={openForm} onDelete={setDeleting} />
-        ))}
-        {shownTeachers.map((row) => (
-          <TeacherCard key={"teacher-" + row.id} row={row} canEdit={canEdit} onPhoto={replacePhoto} />
-        ))}
-      </div>
+      <>
+        <div className="photo-grid" ref={staffGrid.grid}>
+          {/* Kept by their place, as the pupils' cards are: a key typed in the search changes what
+              the cards show rather than making new ones. */}
+          {shownPeople.slice(0, drawnPeople.count).map((person, slot) => (
+            <PersonCard
+              key={slot}
+              {...person}
+              canEdit={canEdit}
+              onPhoto={replacePhoto}
+              onEdit={openForm}
+              onDelete={setDeleting}
+            />
+          ))}
+        </div>
+        <MoreOnScroll {...drawnPeople} />
+      </>
     );
   };
 
@@ -199,21 +220,35 @@ export function PhotoGalleryScreen({ activeYear: year, refreshKey, refresh, noti
 
 type PhotoHandler = (kind: PhotoKind, id: number, file: File | null) => Promise<void>;
 
-// The staff's and the teachers' cards are drawn again only when their row or the year's state
-// changes: a key typed in the staff search draws none of the cards it keeps.
-const StaffCard = memo(function StaffCard({
+type StaffPerson = { kind: "staff"; row: StaffRow } | { kind: "teacher"; row: GalleryTeacherRow };
+
+// A card of the staff's grid is drawn again only when its row or the year's state changes: a key
+// typed in the staff search draws none of the cards it keeps in place. Staff and teachers share
+// the component, so that a place that comes to show a teacher instead of a staff member keeps its
+// card, and only loses the staff's actions.
+const PersonCard = memo(function PersonCard({
+  kind,
   row,
   canEdit,
   onPhoto,
   onEdit,
   onDelete,
-}: {
-  row: StaffRow;
+}: StaffPerson & {
   canEdit: boolean;
   onPhoto: PhotoHandler;
   onEdit: (row: StaffRow) => void;
   onDelete: (row: StaffRow) => void;
 }) {
+  if (kind === "teacher") {
+    return (
+      <PersonPhotoCard
+        item={row}
+        subtitle={teacherSubtitle(row)}
+        canEdit={canEdit}
+        onPhoto={(file) => void onPhoto("teacher", row.id, file)}
+      />
+    );
+  }
   return (
     <PersonPhotoCard
       item={row}
@@ -226,13 +261,28 @@ const StaffCard = memo(function StaffCard({
   );
 });
 
-const TeacherCard = memo(function TeacherCard({ row, canEdit, onPhoto }: { row: GalleryTeacherRow; canEdit: boolean; onPhoto: PhotoHandler }) {
+// A pupil's card is drawn again when its pupil, its photo (once it arrives) or the year's state
+// changes, not for a key that leaves it showing the same pupil.
+const PupilCard = memo(function PupilCard({
+  pupil,
+  canEdit,
+  onPhoto,
+  photos,
+}: {
+  pupil: GalleryPupil;
+  canEdit: boolean;
+  onPhoto: PhotoHandler;
+  photos: PhotoCache;
+  // The photo in the cache, which the card reads through `photos`.
+  photo: string | undefined;
+}) {
   return (
     <PersonPhotoCard
-      item={row}
-      subtitle={teacherSubtitle(row)}
+      item={pupil.row}
+      subtitle={pupilSubtitle(pupil)}
       canEdit={canEdit}
-      onPhoto={(file) => void onPhoto("teacher", row.id, file)}
+      onPhoto={(file) => void onPhoto("student", pupil.row.id, file)}
+      lazyPhoto={{ photos, id: pupil.row.id, hasPhoto: pupil.row.has_photo }}
     />
   );
 });
@@ -271,7 +321,8 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
   const shown = useMemo(() => (year ? pickPupils(pupils, filters, sort) : []), [year, pupils, filters, sort]);
   // A long year draws its cards by steps; the same filters and order keep what is drawn across a
   // reload (after a photo is replaced, the card stays where it was).
-  const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]));
+  const pupilGrid = useCardsFillingView();
+  const drawn = useShownCount(shown.length, JSON.stringify([filters, sort, year?.id]), pupilGrid.step);
 
   return (
       <Card title="Élèves" subtitle={shown.length + " élève(s) affiché(s)"} className="gallery-pupils">
@@ -309,18 +360,18 @@ const GalleryPupilsCard = memo(function GalleryPupilsCard({
           />
         </div>
         <ListState loading={loading} empty={shown.length === 0} emptyTitle="Aucun élève pour ces filtres">
-          <div className="photo-grid">
+          <div className="photo-grid" ref={pupilGrid.grid}>
             {/* Cards are kept by their place in the grid: a key typed in the search changes what the
-                cards show instead of making forty new ones, which a window painted on the processor
-                takes tens of milliseconds to draw. */}
+                cards show instead of making new ones, which a window painted on the processor
+                takes tens of milliseconds to draw; a card whose pupil stays is not drawn again. */}
             {shown.slice(0, drawn.count).map((pupil, slot) => (
-              <PersonPhotoCard
+              <PupilCard
                 key={slot}
-                item={pupil.row}
-                subtitle={pupilSubtitle(pupil)}
+                pupil={pupil}
                 canEdit={canEdit}
-                onPhoto={(file) => void onPhoto("student", pupil.row.id, file)}
-                lazyPhoto={{ photos, id: pupil.row.id, hasPhoto: pupil.row.has_photo }}
+                onPhoto={onPhoto}
+                photos={photos}
+                photo={photos.photoOf(pupil.row.id)}
               />
             ))}
           </div>
