@@ -1,6 +1,9 @@
 #include "school/screens/students/students.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "school/screens/students/latest_enrolments.hpp"
 #include "school/screens/students/photo_check.hpp"
@@ -79,15 +82,43 @@ const std::string kPupilColumns =
 // The most photos one call answers: the rows in view, never a whole school at once.
 constexpr std::size_t kMostPhotosPerCall = 200;
 
-Json listEnrolled(const Json& args, CommandEnv& env) {
-    return env.db.select(
-        "SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, " +
-            kPupilColumns +
-            " "
-        "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
+// The enrolled pupils' keys, in the order of a JSON object's, and the columns that give them, in
+// the same order. Written as JSON text straight from the rows (a large school enrols thousands of
+// pupils): the values that repeat from pupil to pupil (a class, a date, a place) are written once.
+constexpr const char* kEnrolledKeys[] = {"address", "birth_date", "birth_place", "class_id", "class_name", "created_at",
+                                         "enrollment_date", "enrollment_id", "first_name", "gender", "guardian_name",
+                                         "guardian_phone", "has_photo", "id", "last_name", "notes",
+                                         "registration_number", "status"};
+constexpr const char* kEnrolledShared[] = {"birth_date", "birth_place", "class_name", "enrollment_date", "gender", "notes",
+                                           "status"};
+
+std::string listEnrolled(const Json& args, CommandEnv& env) {
+    const std::vector<std::string_view> keys(std::begin(kEnrolledKeys), std::end(kEnrolledKeys));
+    const std::vector<std::string_view> shared(std::begin(kEnrolledShared), std::end(kEnrolledShared));
+    // The place among the shared columns of each key's column, or none.
+    std::vector<std::optional<std::size_t>> sharedAt(keys.size());
+    for (std::size_t key = 0; key < keys.size(); ++key) {
+        const auto found = std::find(shared.begin(), shared.end(), keys[key]);
+        if (found != shared.end()) sharedAt[key] = static_cast<std::size_t>(found - shared.begin());
+    }
+    shell::PackedRows out(keys, shared);
+    env.db.eachRow(
+        "SELECT s.address, s.birth_date, s.birth_place, e.class_id, c.name AS class_name, s.created_at, "
+        "e.enrollment_date, e.id AS enrollment_id, s.first_name, s.gender, s.guardian_name, s.guardian_phone, " +
+            std::string(kPupilHasPhoto) +
+            " AS has_photo, s.id, s.last_name, s.notes, s.registration_number, e.status "
+            "FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
             " ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
             "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name",
-        Json::array({args["yearId"]}));
+        Json::array({args["yearId"]}), [&](const storage::RowView& row) {
+            for (std::size_t key = 0; key < keys.size(); ++key) {
+                const int column = static_cast<int>(key);
+                if (sharedAt[key]) out.values(key).integer(out.shareCell(*sharedAt[key], row, column));
+                else out.values(key).column(row, column);
+            }
+            out.endRow();
+        });
+    return out.take();
 }
 
 Json listClasses(const Json& args, CommandEnv& env) {
@@ -288,7 +319,7 @@ std::vector<shell::ArgSpec> pupilFormArgs() {
 }  // namespace
 
 void registerStudentsCommands(shell::CommandTable& table) {
-    table.add({"students.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listEnrolled});
+    table.add({"students.list", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, nullptr, nullptr, listEnrolled});
     table.add({"students.classes", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, listClasses});
     table.add({"students.choices", Access::SignedIn, Runs::Read, {arg::integer("yearId")}, nullptr, nullptr, listChoices});
     table.add({"students.photos", Access::SignedIn, Runs::Read, {arg::array("ids")}, listPhotos});

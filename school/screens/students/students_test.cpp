@@ -139,6 +139,88 @@ TEST_F(StudentsCommands, ChoicesShowEveryRecordWithItsLatestEnrolment) {
     EXPECT_EQ(fromLastYear[1]["enrolled_current_year"], 0);
 }
 
+// The lists are written as text straight from the rows: they must answer, once unpacked, exactly
+// what the plain queries give as rows, keys in the same order, on a school long enough to be
+// packed, with long names, missing values, pupils without photo, class or enrolment.
+struct StudentsListsAsRows : StudentsCommands {
+    static constexpr const char* kPlainList =
+        "SELECT e.id AS enrollment_id, e.enrollment_date, e.status, e.class_id, c.name AS class_name, s.id, "
+        "s.registration_number, s.last_name, s.first_name, s.gender, s.birth_date, s.birth_place, s.address, "
+        "s.guardian_name, s.guardian_phone, s.notes, s.created_at, (COALESCE(s.photo_data,'')<>'') AS has_photo "
+        "FROM enrollments e JOIN students s ON s.id = e.student_id JOIN classes c ON c.id = e.class_id "
+        "WHERE e.academic_year_id = $1 ORDER BY s.last_name, s.first_name";
+    static constexpr const char* kPlainChoices =
+        "SELECT s.id, s.registration_number, s.last_name, s.first_name, (COALESCE(s.photo_data,'')<>'') AS has_photo, "
+        "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
+        "AND current_e.academic_year_id = $1) AS enrolled_current_year, "
+        "(SELECT ay.label FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+        "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC, previous_e.id DESC LIMIT 1) AS last_year, "
+        "(SELECT c.name FROM enrollments previous_e JOIN academic_years ay ON ay.id = previous_e.academic_year_id "
+        "JOIN classes c ON c.id = previous_e.class_id "
+        "WHERE previous_e.student_id = s.id ORDER BY ay.start_date DESC, previous_e.id DESC LIMIT 1) AS last_class "
+        "FROM students s ORDER BY s.last_name, s.first_name";
+
+    // Fifty-five pupils of this year in two classes, most also enrolled last year, a few only
+    // last year, and records without enrolment; pupils of the same last name, none of the same
+    // whole name (the order of those is the database's).
+    void enrolAMixedSchool() {
+        std::string longName;
+        for (int i = 0; i < 120; ++i) longName += "Ràkötö’\"\\";
+        const char* places[] = {"Antsirabe", "Toamasina", nullptr};
+        const char* genders[] = {"Féminin", "Masculin", ""};
+        for (int i = 0; i < 70; ++i) {
+            Json more = {{"gender", genders[i % 3]},
+                         {"birth_date", i % 4 == 0 ? Json(nullptr) : Json("2013-0" + std::to_string(1 + i % 9) + "-15")},
+                         {"birth_place", places[i % 3] ? Json(places[i % 3]) : Json(nullptr)},
+                         {"guardian_name", "Parent " + std::to_string(i)},
+                         {"notes", i % 5 == 0 ? Json("À revoir") : Json(nullptr)}};
+            if (i % 7 == 0) more["photo_data"] = kRedJpeg;
+            const std::string last = i == 3 ? longName : "Élève " + std::to_string(i % 40);
+            const std::int64_t pupil = school.pupil("M-" + std::to_string(i), last, i % 6 == 0 ? "" : "Prénom " + std::to_string(i / 40), more);
+            if (i % 6 == 1) insert("UPDATE students SET first_name=NULL WHERE id=$1", Json::array({pupil}));
+            if (i >= 60) continue;  // records without enrolment
+            if (i % 3 != 0) school.enrol(lastYear, oldClass, pupil, "2024-09-0" + std::to_string(1 + i % 3));
+            if (i < 55) school.enrol(year, i % 2 ? classA : classB, pupil, "2025-09-0" + std::to_string(1 + i % 4));
+        }
+    }
+    // The answer as the page receives it, and its keys as it unpacks them.
+    std::pair<Json, Json> answerAndKeys(const std::string& name, std::int64_t ofYear) {
+        const shell::Outcome outcome = call(name, {{"yearId", ofYear}});
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        const Json text = Json::parse(outcome.text);
+        return {outcome.value, text.is_object() ? text["$columns"][0] : Json::array()};
+    }
+    static Json keysOf(const Json& row) {
+        Json keys = Json::array();
+        for (auto item = row.begin(); item != row.end(); ++item) keys.push_back(item.key());
+        return keys;
+    }
+};
+
+TEST_F(StudentsListsAsRows, TheEnrolledPupilsAreThePlainQuerysRows) {
+    enrolAMixedSchool();
+    for (const std::int64_t ofYear : {year, lastYear}) {
+        const Json plain = rows(kPlainList, Json::array({ofYear}));
+        ASSERT_GE(plain.size(), 40u);
+        const auto [answer, keys] = answerAndKeys("students.list", ofYear);
+        EXPECT_EQ(answer, plain);
+        EXPECT_EQ(keys, keysOf(plain[0]));
+    }
+    EXPECT_EQ(ok("students.list", {{"yearId", school.year("2026–2027", "2026-09-01", "2027-07-15")}}), Json::array());
+}
+
+TEST_F(StudentsListsAsRows, TheChoicesAreThePlainQuerysRows) {
+    enrolAMixedSchool();
+    const std::int64_t emptyYear = school.year("2026–2027", "2026-09-01", "2027-07-15");
+    for (const std::int64_t ofYear : {year, lastYear, emptyYear}) {
+        const Json plain = rows(kPlainChoices, Json::array({ofYear}));
+        ASSERT_EQ(plain.size(), 70u);
+        const auto [answer, keys] = answerAndKeys("students.choices", ofYear);
+        EXPECT_EQ(answer, plain);
+        EXPECT_EQ(keys, keysOf(plain[0]));
+    }
+}
+
 // Lists carry whether a pupil has a photo; the photos come on their own, for the ids asked.
 TEST_F(StudentsCommands, PhotosTravelApartFromTheLists) {
     const Json withPhoto = enrolNew("M-1", "Andry", year, classA);
