@@ -131,39 +131,40 @@ Json listClasses(const Json& args, CommandEnv& env) {
 // a large school's three thousand records were half a megabyte to read at every opening.
 // Written as JSON text straight from the rows (a large school lists thousands of pupils), each
 // choice's keys in the order of a JSON object's, the year and class of the latest enrolment
-// written once each.
+// written once each; the enrolments are read once, with the records, in one read transaction.
 std::string listChoices(const Json& args, CommandEnv& env) {
-    enum Column { Id, RegistrationNumber, LastName, FirstName, HasPhoto, EnrolledCurrentYear };
+    enum Column { Id, RegistrationNumber, LastName, FirstName, HasPhoto };
     enum Key { EnrolledKey, FirstNameKey, HasPhotoKey, IdKey, LastClassKey, LastNameKey, LastYearKey, RegistrationKey };
     enum Shared { SharedClass, SharedYear };
     shell::PackedRows out({"enrolled_current_year", "first_name", "has_photo", "id", "last_class", "last_name", "last_year",
                            "registration_number"},
                           {"last_class", "last_year"});
-    shell::JsonText scratch;
-    const auto share = [&](std::size_t shared, const std::optional<Json>& value) {
-        scratch.clear();
-        scratch.value(value.value_or(nullptr));
-        return out.share(shared, scratch.text());
-    };
-    const LatestEnrolment none;
+    const LatestEnrolments::Pupil none;
     std::size_t count = 0;
     env.db.readTogether([&](storage::Connection& c) {
-        const std::unordered_map<std::int64_t, LatestEnrolment> latest = latestEnrolments(c);
+        const LatestEnrolments latest = latestEnrolments(c, args["yearId"].get<std::int64_t>());
+        // The index of each year's and class's shared value, and of null, once each.
+        std::vector<std::int64_t> sharedYear(latest.yearLabels.size(), -1);
+        std::vector<std::int64_t> sharedClass(latest.classNames.size(), -1);
+        const auto shareOnce = [&](std::size_t shared, std::vector<std::int64_t>& indexes,
+                                   const std::vector<std::string>& values, std::int32_t place) {
+            if (place < 0) return out.share(shared, "null");
+            std::int64_t& index = indexes[static_cast<std::size_t>(place)];
+            if (index < 0) index = out.share(shared, values[static_cast<std::size_t>(place)]);
+            return index;
+        };
         c.eachRow("SELECT s.id, s.registration_number, s.last_name, s.first_name, " + std::string(kPupilHasPhoto) +
-                      " AS has_photo, "
-                      "EXISTS (SELECT 1 FROM enrollments current_e WHERE current_e.student_id = s.id "
-                      "AND current_e.academic_year_id = $1) AS enrolled_current_year "
-                      "FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
-                  Json::array({args["yearId"]}), [&](const storage::RowView& row) {
-                      const auto found = latest.find(row.integer(Id));
-                      const LatestEnrolment& pupil = found != latest.end() ? found->second : none;
-                      out.values(EnrolledKey).column(row, EnrolledCurrentYear);
+                      " AS has_photo FROM " + std::string(kPupilsWithoutPhoto) + " ORDER BY s.last_name, s.first_name",
+                  Json::array(), [&](const storage::RowView& row) {
+                      const auto found = latest.pupils.find(row.integer(Id));
+                      const LatestEnrolments::Pupil& pupil = found != latest.pupils.end() ? found->second : none;
+                      out.values(EnrolledKey).integer(pupil.enrolledInViewedYear ? 1 : 0);
                       out.values(FirstNameKey).column(row, FirstName);
                       out.values(HasPhotoKey).column(row, HasPhoto);
                       out.values(IdKey).column(row, Id);
-                      out.values(LastClassKey).integer(share(SharedClass, pupil.className));
+                      out.values(LastClassKey).integer(shareOnce(SharedClass, sharedClass, latest.classNames, pupil.klass));
                       out.values(LastNameKey).column(row, LastName);
-                      out.values(LastYearKey).integer(share(SharedYear, pupil.yearLabel));
+                      out.values(LastYearKey).integer(shareOnce(SharedYear, sharedYear, latest.yearLabels, pupil.year));
                       out.values(RegistrationKey).column(row, RegistrationNumber);
                       ++count;
                   });
