@@ -190,7 +190,7 @@ TEST_F(PupilsWithAndWithoutPhotos, ReceiptsAndFinanceRowsMatchThePlainReading) {
 
     const FinanceRows finance = financeRowsOfYear(*db, year, true);
     EXPECT_TRUE(finance.payments == plainFinanceLines(*db, year));
-    EXPECT_EQ(finance.pupils.dump(), ok("payments.pupils", {{"yearId", year}}).dump());
+    EXPECT_EQ(pupilRows(finance.pupils).dump(), ok("payments.pupils", {{"yearId", year}}).dump());
 }
 
 // The receipts read their lines' names apart from the lines, and the finance figures check their

@@ -127,7 +127,7 @@ struct YearIndex {
 
 YearIndex indexYear(const FinanceRows& rows, const std::vector<ExactDecimal>& amounts, int months) {
     YearIndex index;
-    index.paidByEnrolment.reserve(listOf(rows.pupils).size());
+    index.paidByEnrolment.reserve(rows.pupils.size());
     for (const Json& fee : listOf(rows.categories)) {
         if (const auto classId = idOf(fee, "class_id")) {
             index.feeTermsOfClass[*classId] += amountOf(fee, "amount") * duesFactor(textOf(fee, "frequency"), months);
@@ -143,8 +143,8 @@ YearIndex indexYear(const FinanceRows& rows, const std::vector<ExactDecimal>& am
         if (line.feeTypeId) index.collectedByFeeType[*line.feeTypeId] += amounts[i];
         if (line.activityId) index.collectedByActivity[*line.activityId] += amounts[i];
     }
-    for (const Json& pupil : listOf(rows.pupils)) {
-        if (const auto classId = idOf(pupil, "class_id")) ++index.pupilsOfClass[*classId];
+    for (const FinancePupil& pupil : rows.pupils) {
+        if (pupil.classId) ++index.pupilsOfClass[*pupil.classId];
     }
     return index;
 }
@@ -165,86 +165,50 @@ std::int64_t countOf(const std::unordered_map<Id, std::int64_t>& counts, const s
     return valueOf(counts, id);
 }
 
-// What a pupil owes for the year: the pupil's row, what is expected and paid, what remains, and
-// the key its name sorts by.
+// What a pupil owes for the year: the pupil, what is expected and paid, what remains, and the key
+// its name sorts by.
 struct Due {
-    const Json* pupil;
+    const FinancePupil* pupil;
     ExactDecimal expected;
     ExactDecimal paid;
     ExactDecimal remaining;
     std::string_view nameKey;
 };
 
-struct DueField {
-    std::string_view key;
-    const Json* value;             // the row's, or
-    std::optional<double> figure;  // one of the due's
-};
-
-// A due as the pupil's row with `expected`, `paid` and `remaining` set, keys in the order of a JSON
-// object's.
-void fieldsOf(const Due& due, std::vector<DueField>& fields) {
-    fields.clear();
-    const std::pair<std::string_view, double> figures[] = {
-        {"expected", number(due.expected)}, {"paid", number(due.paid)}, {"remaining", number(due.remaining)}};
-    if (due.pupil->is_object()) {
-        for (auto item = due.pupil->begin(); item != due.pupil->end(); ++item) {
-            const bool replaced = std::any_of(std::begin(figures), std::end(figures), [&](const auto& f) { return f.first == item.key(); });
-            if (!replaced) fields.push_back({item.key(), &item.value(), std::nullopt});
-        }
-    }
-    for (const auto& [key, value] : figures) fields.push_back({key, nullptr, value});
-    std::sort(fields.begin(), fields.end(), [](const DueField& a, const DueField& b) { return a.key < b.key; });
-}
-
-bool sameKeys(const Json& a, const Json& b) {
-    if (a.is_object() != b.is_object()) return false;
-    if (!a.is_object()) return true;
-    if (a.size() != b.size()) return false;
-    for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
-        if (left.key() != right.key()) return false;
-    }
-    return true;
-}
+// A due's keys: the pupil's columns and the three figures, in the order of a JSON object's.
+enum DueKey { ClassIdKey, ClassNameKey, ExpectedKey, IdKey, NameKey, PaidKey, RemainingKey };
+const std::vector<std::string_view> kDueKeys = {"class_id", "class_name", "expected", "id", "name", "paid", "remaining"};
 
 // The dues as a list of the pupils' rows, written straight as text rather than made into thousands
 // of objects first. A long list travels packed as the bridge packs its long lists, column by column
-// with the class names shared (every row has the same keys: the query's and the three figures).
+// with the class names shared.
 void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
-    std::vector<DueField> fields;
-    const bool packed = dues.size() >= shell::kPackedRowsFrom &&
-                        std::all_of(dues.begin(), dues.end(), [&](const Due& due) { return sameKeys(*due.pupil, *dues.front().pupil); });
-    if (!packed) {
+    if (dues.size() < shell::kPackedRowsFrom) {
         out.beginArray();
         for (const Due& due : dues) {
-            fieldsOf(due, fields);
             out.beginObject();
-            for (const DueField& field : fields) {
-                out.key(field.key);
-                if (field.figure) out.real(*field.figure);
-                else out.value(*field.value);
-            }
+            out.key(kDueKeys[ClassIdKey]).written(due.pupil->classIdJson);
+            out.key(kDueKeys[ClassNameKey]).written(due.pupil->classNameJson);
+            out.key(kDueKeys[ExpectedKey]).real(number(due.expected));
+            out.key(kDueKeys[IdKey]).written(due.pupil->idJson);
+            out.key(kDueKeys[NameKey]).written(due.pupil->nameJson);
+            out.key(kDueKeys[PaidKey]).real(number(due.paid));
+            out.key(kDueKeys[RemainingKey]).real(number(due.remaining));
             out.endObject();
         }
         out.endArray();
         return;
     }
-    fieldsOf(dues.front(), fields);
-    std::vector<std::string_view> keys;
-    for (const DueField& field : fields) keys.push_back(field.key);
-    const bool classShared = std::find(keys.begin(), keys.end(), "class_name") != keys.end();
-    shell::PackedRows rows(keys, classShared ? std::vector<std::string_view>{"class_name"} : std::vector<std::string_view>{});
-    shell::JsonText scratch;
+    shell::PackedRows rows(kDueKeys, {"class_name"});
     for (const Due& due : dues) {
-        fieldsOf(due, fields);
-        shell::PackedRows::Row row = rows.row();
-        for (const DueField& field : fields) {
-            if (field.figure) row.real(*field.figure);
-            else if (classShared && field.key == "class_name") {
-                scratch.clear();
-                row.integer(rows.share(0, scratch.value(*field.value).text()));
-            } else row.value(*field.value);
-        }
+        rows.row()
+            .written(due.pupil->classIdJson)
+            .integer(rows.share(0, due.pupil->classNameJson))
+            .real(number(due.expected))
+            .written(due.pupil->idJson)
+            .written(due.pupil->nameJson)
+            .real(number(due.paid))
+            .real(number(due.remaining));
         rows.endRow();
     }
     out.written(rows.take());
@@ -252,11 +216,22 @@ void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
 
 }  // namespace
 
-std::vector<std::string> pupilNameKeys(const Json& pupils) {
+std::vector<std::string> pupilNameKeys(const std::vector<FinancePupil>& pupils) {
     std::vector<std::string> keys;
-    keys.reserve(listOf(pupils).size());
-    for (const Json& pupil : listOf(pupils)) keys.push_back(shell::frenchSortKey(textOf(pupil, "name")));
+    keys.reserve(pupils.size());
+    for (const FinancePupil& pupil : pupils) keys.push_back(shell::frenchSortKey(pupil.name));
     return keys;
+}
+
+Json pupilRows(const std::vector<FinancePupil>& pupils) {
+    Json rows = Json::array();
+    for (const FinancePupil& pupil : pupils) {
+        rows.push_back({{"class_id", Json::parse(pupil.classIdJson)},
+                        {"class_name", Json::parse(pupil.classNameJson)},
+                        {"id", Json::parse(pupil.idJson)},
+                        {"name", Json::parse(pupil.nameJson)}});
+    }
+    return rows;
 }
 
 int monthsOfYear(const Json& year, const std::string& today) {
@@ -286,7 +261,7 @@ std::string recoveryText(double paid, double target) {
 }
 
 std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& period, bool director, const std::string& today) {
-    const Json& pupils = listOf(rows.pupils);
+    const std::vector<FinancePupil>& pupils = rows.pupils;
     const int months = monthsOfYear(rows.year, today);
 
     // The period's income and, for the director, spending; the monthly movements with them.
@@ -336,9 +311,9 @@ std::string financeFiguresText(const FinanceRows& rows, const FinancePeriod& per
     ExactDecimal target;
     ExactDecimal paidTotal;
     for (std::size_t i = 0; i < pupils.size(); ++i) {
-        const Json& pupil = pupils[i];
-        const auto id = idOf(pupil, "id");
-        const auto classId = idOf(pupil, "class_id");
+        const FinancePupil& pupil = pupils[i];
+        const auto& id = pupil.id;
+        const auto& classId = pupil.classId;
         const ExactDecimal expected = sumOf(index.feeTermsOfClass, classId) + sumOf(index.memberFeesOfEnrolment, id);
         const ExactDecimal paid = sumOf(index.paidByEnrolment, id);
         target += expected;

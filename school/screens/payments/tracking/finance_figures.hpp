@@ -22,12 +22,29 @@ struct FinanceLine {
     bool operator==(const FinanceLine&) const = default;
 };
 
-// The rows of one viewed year that the finance figures are made from: the payment lines, the
-// longest list, as lines; the others as the database answers them (arrays of row objects).
+// An enrolment of the year as the figures read it (its id and class as numbers, none when missing
+// or not a number; its pupil's name, empty when it is not a text) and as the dues carry it: each
+// of its columns written as JSON text, as the database answers it.
+struct FinancePupil {
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> classId;
+    std::string name;
+    std::string idJson;
+    std::string classIdJson;
+    std::string nameJson;
+    std::string classNameJson;
+};
+
+// The pupils as rows {class_id, class_name, id, name}, as the database answers them.
+nlohmann::json pupilRows(const std::vector<FinancePupil>& pupils);
+
+// The rows of one viewed year that the finance figures are made from: the payment lines and the
+// pupils, the longest lists, as lines and pupils; the others as the database answers them
+// (arrays of row objects).
 struct FinanceRows {
     FiguresJson year;                   // {start_date, end_date}, or null when the year is unknown
     std::vector<FinanceLine> payments;  // the lines the payments screen lists, in its order
-    FiguresJson pupils;           // enrolments: id, class_id, name, class_name
+    std::vector<FinancePupil> pupils;   // enrolments: id, class_id, name, class_name
     // Each pupil's name as it sorts in French (pupilNameKeys), in the pupils' order; made when
     // absent.
     std::vector<std::string> pupilNameKeys;
@@ -39,7 +56,7 @@ struct FinanceRows {
 };
 
 // The sort key of each pupil's name, in the order of `pupils`.
-std::vector<std::string> pupilNameKeys(const FiguresJson& pupils);
+std::vector<std::string> pupilNameKeys(const std::vector<FinancePupil>& pupils);
 
 struct FinancePeriod {
     std::string from;  // "" = no lower bound

@@ -46,7 +46,7 @@ struct PlainFigures {
 PlainFigures plainFigures(const FinanceRows& rows, int months) {
     PlainFigures plain;
     std::vector<Json> dues;
-    for (const Json& pupil : rows.pupils) {
+    for (const Json& pupil : pupilRows(rows.pupils)) {
         const auto id = idOf(pupil, "id");
         const auto classId = idOf(pupil, "class_id");
         ExactDecimal expected;
@@ -77,7 +77,7 @@ PlainFigures plainFigures(const FinanceRows& rows, int months) {
     for (const Json& fee : rows.categories) {
         const auto classId = idOf(fee, "class_id");
         int enrolled = 0;
-        for (const Json& pupil : rows.pupils) enrolled += sameId(pupil, "class_id", classId) ? 1 : 0;
+        for (const Json& pupil : pupilRows(rows.pupils)) enrolled += sameId(pupil, "class_id", classId) ? 1 : 0;
         ExactDecimal collected;
         for (const FinanceLine& line : rows.payments) {
             if (idOf(fee, "id") && line.feeTypeId == idOf(fee, "id")) collected += amountOf(line);
