@@ -55,17 +55,19 @@ public:
     CountedEnrolments(storage::Connection& connection, const Json& year) : connection_(connection), year_(year) {}
 
     void add(std::int64_t id) { ids_.insert(id); }
-    bool counts(const storage::RowView& row, int column) {
-        if (row.type(column) != storage::RowView::Type::Integer) return false;
+    // The line's enrolment when its lines count.
+    std::optional<std::int64_t> counted(const storage::RowView& row, int column) {
+        if (row.type(column) != storage::RowView::Type::Integer) return std::nullopt;
         const std::int64_t id = row.integer(column);
-        if (ids_.contains(id)) return true;
-        if (otherYearsRead_) return false;
+        if (ids_.contains(id)) return id;
+        if (otherYearsRead_) return std::nullopt;
         otherYearsRead_ = true;
         connection_.eachRow("SELECT e.id FROM enrollments e JOIN " + std::string(kPupilsWithoutPhoto) +
                                 " ON s.id=e.student_id WHERE e.academic_year_id IS NOT $1 AND e.id IN "
                                 "(SELECT p.enrollment_id FROM payments p WHERE p.academic_year_id=$1)",
                             year_, [&](const storage::RowView& row) { ids_.insert(row.integer(0)); });
-        return ids_.contains(id);
+        if (ids_.contains(id)) return id;
+        return std::nullopt;
     }
 
 private:
@@ -121,8 +123,9 @@ FinanceRows financeRowsOfYear(storage::Database& db, const Json& yearId, bool di
         connection.eachRow("SELECT p.enrollment_id, p.fee_type_id, p.activity_id, p.payment_date, p.amount FROM payments p "
                            "WHERE p.academic_year_id=$1 ORDER BY p.payment_date DESC, p.id DESC",
                            year, [&](const storage::RowView& row) {
-                               if (!enrolments.counts(row, 0)) return;
-                               rows.payments.push_back({idOf(row, 0), idOf(row, 1), idOf(row, 2), textOf(row, 3), lineAmount(row, 4)});
+                               const auto enrolment = enrolments.counted(row, 0);
+                               if (!enrolment) return;
+                               rows.payments.push_back({enrolment, idOf(row, 1), idOf(row, 2), textOf(row, 3), lineAmount(row, 4)});
                            });
         rows.pupilNameKeys = nameKeys.get();
     });
