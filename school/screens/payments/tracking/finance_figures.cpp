@@ -180,8 +180,7 @@ enum DueKey { ClassIdKey, ClassNameKey, ExpectedKey, IdKey, NameKey, PaidKey, Re
 const std::vector<std::string_view> kDueKeys = {"class_id", "class_name", "expected", "id", "name", "paid", "remaining"};
 
 // The dues as a list of the pupils' rows, written straight as text rather than made into thousands
-// of objects first. A long list travels packed as the bridge packs its long lists, column by column
-// with the class names shared.
+// of objects first. A long list travels packed as the bridge packs its long lists, column by column.
 void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
     if (dues.size() < shell::kPackedRowsFrom) {
         out.beginArray();
@@ -199,16 +198,24 @@ void writeDues(shell::JsonText& out, const std::vector<Due>& dues) {
         out.endArray();
         return;
     }
-    shell::PackedRows rows(kDueKeys, {"class_name"});
+    // The class names, and the figures (a class's pupils mostly owe and pay the same amounts),
+    // repeat from pupil to pupil: each value is written once.
+    enum Shared { SharedClassName, SharedExpected, SharedPaid, SharedRemaining };
+    shell::PackedRows rows(kDueKeys, {"class_name", "expected", "paid", "remaining"});
+    shell::JsonText scratch;
+    const auto figure = [&](std::size_t shared, const ExactDecimal& value) {
+        scratch.clear();
+        return rows.share(shared, scratch.real(number(value)).text());
+    };
     for (const Due& due : dues) {
         rows.row()
             .written(due.pupil->classIdJson)
-            .integer(rows.share(0, due.pupil->classNameJson))
-            .real(number(due.expected))
+            .integer(rows.share(SharedClassName, due.pupil->classNameJson))
+            .integer(figure(SharedExpected, due.expected))
             .written(due.pupil->idJson)
             .written(due.pupil->nameJson)
-            .real(number(due.paid))
-            .real(number(due.remaining));
+            .integer(figure(SharedPaid, due.paid))
+            .integer(figure(SharedRemaining, due.remaining));
         rows.endRow();
     }
     out.written(rows.take());
