@@ -219,21 +219,29 @@ describe("FinanceTrackingPanel", () => {
     }
   });
 
-  it("shows the same lines from a packed list of dues as from the plain one", async () => {
-    // As C++ packs a long list: keys once, a column per key, the class names shared.
-    const packed = {
-      $columns: [
-        ["class_id", "class_name", "expected", "id", "name", "paid", "remaining"],
-        [10, 11],
-        [0, 1],
-        [435000, 430000],
-        [100, 101],
-        ["Rakoto Hery", "Rabe Soa"],
-        [55000, 500000],
-        [380000, 0],
-      ],
-      $shared: { class_name: ["6e A", "5e B"] },
-    };
+  // As C++ packs a long list: keys once, a column per key, the class names shared, and the
+  // amounts shared too as C++ now sends them.
+  const packedDues = {
+    $columns: [
+      ["class_id", "class_name", "expected", "id", "name", "paid", "remaining"],
+      [10, 11],
+      [0, 1],
+      [435000, 430000],
+      [100, 101],
+      ["Rakoto Hery", "Rabe Soa"],
+      [55000, 500000],
+      [380000, 0],
+    ],
+    $shared: { class_name: ["6e A", "5e B"] },
+  };
+  const packedDuesWithAmountsShared = {
+    $columns: [...packedDues.$columns.slice(0, 3), [1, 0], ...packedDues.$columns.slice(4, 6), [0, 1], [0, 1]],
+    $shared: { class_name: ["6e A", "5e B"], expected: [430000, 435000], paid: [55000, 500000], remaining: [380000, 0] },
+  };
+  it.each([
+    ["the class names shared", packedDues],
+    ["the class names and the amounts shared", packedDuesWithAmountsShared],
+  ])("shows the same lines from a packed list of dues (%s) as from the plain one", async (_, packed) => {
     const view = await show({ ...base, pupils: packed as unknown as FinanceFigures["pupils"] });
     const fromPacked = rowsOf(".pupil-dues-table");
     view.unmount();
