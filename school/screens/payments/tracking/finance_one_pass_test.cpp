@@ -122,6 +122,9 @@ TEST(FinanceFiguresInOnePass, MatchTheWalkOfEveryListOnAGeneratedSchool) {
         Json::array({year}));
     db->execute("UPDATE payments SET amount=900000 WHERE id=(SELECT MAX(id) FROM payments WHERE academic_year_id=$1)",
                 Json::array({year}));
+    // Long names with quotes, accents and a control character, pupils without first name.
+    db->execute("UPDATE students SET last_name=printf('%.*c', 300, 'x') || ' Ràkötö’ \"\\' || char(9) || id WHERE id%9=0");
+    db->execute("UPDATE students SET first_name=NULL WHERE id%10=0");
     const auto emptyClass = db->execute("INSERT INTO classes (academic_year_id,name) VALUES ($1,'Classe vide')", Json::array({year}));
     db->execute("INSERT INTO payment_fee_types (academic_year_id,class_id,name,amount,frequency) "
                 "VALUES ($1,$2,'Écolage',25000.5,'trimestriel')",
@@ -137,6 +140,7 @@ TEST(FinanceFiguresInOnePass, MatchTheWalkOfEveryListOnAGeneratedSchool) {
             EXPECT_TRUE(Json::parse(financeFiguresText(rows, period, director, "2026-03-01"))["pupils"].contains("$columns"));
             const PlainFigures plain = plainFigures(rows, figures["monthsOfYear"].get<int>());
             EXPECT_EQ(figures["pupils"], plain.pupils);
+            EXPECT_NE(figures["pupils"].dump().find("Ràkötö’ \\\"\\\\\\t"), std::string::npos);
             ASSERT_EQ(figures["fees"].size(), plain.fees.size());
             for (std::size_t i = 0; i < plain.fees.size(); ++i) {
                 for (const char* key : {"kind", "id", "expected", "collected"}) {
