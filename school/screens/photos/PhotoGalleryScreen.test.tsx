@@ -75,6 +75,14 @@ const names = (heading: string) => [...card(heading).querySelectorAll(".photo-ca
 const personCard = (name: string) => screen.getByText(name, { selector: ".photo-card-info strong" }).closest(".photo-card") as HTMLElement;
 const filterSelect = (label: string) => within(card("Élèves")).getByLabelText(label) as HTMLSelectElement;
 
+// A photo chosen on `shown`'s card is saved for that person, and the screen refreshed.
+async function expectPhotoSavedFrom(shown: HTMLElement, name: string, refresh: unknown, person: { kind: string; id: number }) {
+  compressImage.mockResolvedValueOnce(photo);
+  await userEvent.upload(within(shown).getByLabelText(`Photo de ${name}`), new File(["x"], "photo.png", { type: "image/png" }));
+  await waitFor(() => expect(refresh).toHaveBeenCalledWith("Photo enregistrée."));
+  expect(host.callsOf("photos.setPhoto")).toEqual([{ ...person, photo_data: photo }]);
+}
+
 describe("ageOf", () => {
   it("counts whole years, a 29 February birthday from 1 March", () => {
     expect(ageOf("2016-02-29", new Date(2026, 1, 28, 23, 59))).toBe(9);
@@ -171,10 +179,7 @@ describe("PhotoGalleryScreen, a long staff", () => {
     expect(kept.querySelector("img")).toHaveAttribute("src", `${photo}T4`);
     expect(kept.querySelector("img")).toHaveAttribute("alt", "Prof T4");
     expect(kept.querySelector("img")).not.toBe(firstPicture);
-    compressImage.mockResolvedValueOnce(photo);
-    await userEvent.upload(within(kept).getByLabelText("Photo de Prof T4"), new File(["x"], "t4.png", { type: "image/png" }));
-    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Photo enregistrée."));
-    expect(host.callsOf("photos.setPhoto")).toEqual([{ kind: "teacher", id: 103, photo_data: photo }]);
+    await expectPhotoSavedFrom(kept, "Prof T4", props.refresh, { kind: "teacher", id: 103 });
   });
 });
 
@@ -215,10 +220,7 @@ describe("PhotoGalleryScreen", () => {
     // Not the previous pupil's picture with a new address: that one would show until the new one decodes.
     expect(kept.querySelector("img")).not.toBe(firstPicture);
 
-    compressImage.mockResolvedValueOnce(photo);
-    await userEvent.upload(within(kept).getByLabelText("Photo de Ébène Lova"), new File(["x"], "lova.png", { type: "image/png" }));
-    await waitFor(() => expect(props.refresh).toHaveBeenCalledWith("Photo enregistrée."));
-    expect(host.callsOf("photos.setPhoto")).toEqual([{ kind: "student", id: 3, photo_data: photo }]);
+    await expectPhotoSavedFrom(kept, "Ébène Lova", props.refresh, { kind: "student", id: 3 });
   });
 
   it("shows staff, then teachers, then the year's pupils with their subtitles", async () => {
