@@ -12,9 +12,9 @@
 namespace tavelune::shell {
 
 // Large answers do not travel inside the bridge's reply, whose copy between the window's processes
-// costs about a tenth of a second per megabyte: the reply carries a one-time ticket, and the
-// program's code in the page's process asks for the text in one message (or, without that code,
-// the page fetches it from the host's own scheme, which streams it in small pieces). A ticket is 32 random hex digits,
+// costs about 10 ms per megabyte: the reply carries a one-time ticket, and the program's code in
+// the page's process asks for the text in one message (or, without that code, the page fetches it
+// from the host's own scheme, which streams it in small pieces). A ticket is 32 random hex digits,
 // answers once, and the oldest unfetched answers are dropped beyond a few (a page reloaded while
 // its answers were on their way never asks for them).
 class AnswerPickup {

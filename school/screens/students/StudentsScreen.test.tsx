@@ -237,12 +237,21 @@ describe("StudentsScreen", () => {
     return many;
   };
 
-  it("draws first the open folders of a search that fill a view, the others as the list's end nears the view", async () => {
+  // The twelve classes on the screen, the folders' end watched by the fake observer while `run` runs.
+  const withTwelveClassesShown = async (run: (many: ReturnType<typeof twelveClassesOfFivePupils>) => Promise<void>) => {
     watchesGone();
     vi.stubGlobal("IntersectionObserver", FakeObserver);
     try {
       const many = twelveClassesOfFivePupils();
       await show(screenProps({ actualActiveYear: open }));
+      await run(many);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  };
+
+  it("draws first the open folders of a search that fill a view, the others as the list's end nears the view", () =>
+    withTwelveClassesShown(async (many) => {
       // Closed, six folders at a time.
       expect(folderNames()).toHaveLength(6);
       await userEvent.type(screen.getByPlaceholderText("Nom, matricule, classe ou responsable…"), "m-");
@@ -251,17 +260,10 @@ describe("StudentsScreen", () => {
       expect(openFolderNames()).toEqual(many.slice(0, fill).map((schoolClass) => schoolClass.name));
       endComesIntoView();
       expect(openFolderNames()).toHaveLength(2 * fill);
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
+    }));
 
-  it("counts the view of a search's first folders from where the folders start, below the search box", async () => {
-    watchesGone();
-    vi.stubGlobal("IntersectionObserver", FakeObserver);
-    try {
-      const many = twelveClassesOfFivePupils();
-      await show(screenProps({ actualActiveYear: open }));
+  it("counts the view of a search's first folders from where the folders start, below the search box", () =>
+    withTwelveClassesShown(async (many) => {
       const box = document.querySelector(".student-folders") as HTMLElement;
       const top = window.innerHeight / 2;
       box.getBoundingClientRect = () => ({ top, bottom: top, left: 0, right: 0, width: 0, height: 0, x: 0, y: top, toJSON: () => ({}) });
@@ -269,10 +271,7 @@ describe("StudentsScreen", () => {
       const fill = Math.ceil((window.innerHeight - top) / (100 + 5 * pupilRowHeight));
       expect(fill).toBeLessThan(Math.ceil(window.innerHeight / (100 + 5 * pupilRowHeight)));
       expect(openFolderNames()).toEqual(many.slice(0, fill).map((schoolClass) => schoolClass.name));
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
+    }));
 
   it("enrols a new pupil with the fields as typed and keeps the form after a refusal", async () => {
     const { props } = await show(screenProps({ actualActiveYear: open }));

@@ -72,19 +72,14 @@ Json reportedAs(const std::string& prefix, const char* uniqueRefusal, Job&& job)
     }
 }
 
-// A pupil's columns as the lists carry them: every column but the photo, which travels on its own
-// (`students.photos`) for the rows the page shows; `has_photo` tells whether there is one.
-const std::string kPupilColumns =
-    "s.id, s.registration_number, s.last_name, s.first_name, s.gender, s.birth_date, s.birth_place, "
-    "s.address, s.guardian_name, s.guardian_phone, s.notes, s.created_at, " +
-    std::string(kPupilHasPhoto) + " AS has_photo";
-
 // The most photos one call answers: the rows in view, never a whole school at once.
 constexpr std::size_t kMostPhotosPerCall = 200;
 
 // The enrolled pupils' keys, in the order of a JSON object's, and the columns that give them, in
-// the same order. Written as JSON text straight from the rows (a large school enrols thousands of
-// pupils): the values that repeat from pupil to pupil (a class, a date, a place) are written once.
+// the same order: every pupil column but the photo, which travels on its own (`students.photos`)
+// for the rows the page shows; `has_photo` tells whether there is one. Written as JSON text
+// straight from the rows (a large school enrols thousands of pupils): the values that repeat from
+// pupil to pupil (a class, a date, a place) are written once.
 constexpr const char* kEnrolledKeys[] = {"address", "birth_date", "birth_place", "class_id", "class_name", "created_at",
                                          "enrollment_date", "enrollment_id", "first_name", "gender", "guardian_name",
                                          "guardian_phone", "has_photo", "id", "last_name", "notes",
